@@ -1,0 +1,90 @@
+#pragma once
+// Windows paths on Linux. A Windows path (CP949 bytes) is turned into a Linux
+// path (UTF-8):
+//   - "X:\rest" is <drives>/x/rest; a drive is present when its folder (or a
+//     symbolic link to a folder) exists under <drives>;
+//   - '\' and '/' both separate, repeated separators count as one, a trailing
+//     separator is ignored;
+//   - "." and ".." resolve by name and never climb above a drive's root (or
+//     above "/");
+//   - each component is taken as written when it exists, else as the one entry
+//     whose name matches it without regard to case;
+//   - a path that begins with '/' is a Linux path; any other path without a
+//     drive is relative to the current folder;
+//   - '*' and '?' in the last component select the matching entries, without
+//     regard to case.
+// A UNC path ("\\server\share"), a drive with no folder and a name with no
+// CP949 decoding name nothing.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace devcollect::paths {
+
+// Where the drive letters live.
+class DriveMap {
+ public:
+  explicit DriveMap(std::filesystem::path drivesRoot) : root_(std::move(drivesRoot)) {}
+
+  // $XDG_DATA_HOME/devcollect/drives, or ~/.local/share/devcollect/drives when
+  // XDG_DATA_HOME is unset or not absolute.
+  [[nodiscard]] static DriveMap fromEnvironment();
+
+  [[nodiscard]] const std::filesystem::path& root() const { return root_; }
+  // The folder of drive `letter` (either case): <root>/<small letter>.
+  [[nodiscard]] std::filesystem::path driveFolder(char letter) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// The drive map that the platform functions (the profile reader, the shell's
+// file operation) use. Until set, DriveMap::fromEnvironment().
+[[nodiscard]] DriveMap activeDriveMap();
+void setActiveDriveMap(DriveMap map);
+
+enum class PathProblem {
+  NotFound,      // a component (or, with wildcards, any match) does not exist
+  Ambiguous,     // more than one entry matches a component without regard to case
+  NoSuchDrive,   // the drive letter has no folder
+  Unc,           // "\\server\share" paths are not mapped
+  NotDecodable,  // the bytes are not CP949
+  Wildcard,      // wildcards where the path must name one entry
+};
+
+struct PathError {
+  std::string windowsPath;  // the path as given (CP949)
+  PathProblem problem = PathProblem::NotFound;
+};
+
+// UTF-8 text of the error for the user, naming the path.
+[[nodiscard]] std::string describe(const PathError& error);
+
+struct Lookup {
+  std::vector<std::string> linuxPaths;  // UTF-8, absolute; sorted by name when a wildcard matched
+  std::vector<PathError> errors;        // empty on success; at most one
+  [[nodiscard]] bool ok() const { return errors.empty(); }
+};
+
+struct Target {
+  std::string linuxPath;  // UTF-8, absolute
+  bool exists = false;    // false: the missing components are taken as written
+  std::vector<PathError> errors;
+  [[nodiscard]] bool ok() const { return errors.empty(); }
+};
+
+enum class Wildcards { Expand, Literal };
+
+// The existing entries that `windowsPath` names: one, or with Wildcards::Expand
+// every entry that the last component's pattern matches (none: NotFound).
+[[nodiscard]] Lookup resolveExisting(std::string_view windowsPath, const DriveMap& drives,
+                                     Wildcards wildcards = Wildcards::Expand);
+
+// The entry that `windowsPath` names, which need not exist: components are
+// resolved while they exist and the rest are taken as written. Wildcards are
+// an error here.
+[[nodiscard]] Target resolveTarget(std::string_view windowsPath, const DriveMap& drives);
+
+}  // namespace devcollect::paths

@@ -1,0 +1,54 @@
+#pragma once
+// The profile functions: read one value of an INI file, as Windows'
+// GetPrivateProfileStringA does. No state is kept between calls: every lookup
+// opens, reads and closes the file.
+//
+// The file's syntax:
+//   - A line ends at LF, CR or any run of them. Each line is trimmed of blanks
+//     (TAB, LF, VT, FF, CR, 0x1A, space) at both ends; blank lines are ignored.
+//   - "[name]": a line starting with '[' that holds a ']' opens the section
+//     named by the trimmed text up to the last ']'; the rest is ignored.
+//   - "key=value": key before the first '=', value after it, both trimmed. A
+//     line without '=' is a key without a value: looking it up gives the
+//     default, and it hides a later entry of the same key.
+//   - ';' and '#' are ordinary characters: there are no comments.
+//   - A NUL byte ends the name or value it stands in, not the line.
+//   - Lines before the first heading form the section with the empty name.
+//   - Only the first section of a name is searched, and in it the first entry
+//     of a key.
+//   - Names match without regard to the case of ASCII letters, per character
+//     of code page 949 (the second byte of a double-byte character is never
+//     folded).
+//   - A value of two bytes or more that begins and ends with the same quote
+//     (' or ") is given without those two bytes; nothing else is interpreted.
+//   - A file that starts with a UTF-8, UTF-16 LE or UTF-16 BE byte-order mark,
+//     or that is valid UTF-8 with non-ASCII text and no mark, is read in
+//     Unicode; its values are given in code page 949, '?' standing for a
+//     character that code page 949 lacks. Any other file is code page 949.
+// The file name is a Windows path, mapped by the active drive map.
+
+#include "windows_types.h"
+
+// Copies the value of `lpKeyName` in section `lpAppName` of the file
+// `lpFileName` into `lpReturnedString` and returns the number of bytes placed,
+// the terminating zero not counted. In every case:
+//   - found: the value (count 0 for an empty value);
+//   - no such file, a folder, an unreadable or non-regular file, no such
+//     section, no such key, a key without value: `lpDefault` without its
+//     trailing spaces (a null default is the empty text);
+//   - a text longer than nSize - 1 bytes: its first nSize - 1 bytes and that
+//     count; when that cut would split a double-byte character, its lone lead
+//     byte is dropped too and the count is nSize - 2;
+//   - nSize 0 or a null buffer: 0, nothing written.
+// Section and key are trimmed of blanks before matching. A null section lists
+// the names of all sections, a null key all keys of the section: each name
+// ends with a zero and the list with a second one; a list that does not fit is
+// cut at a name's end where possible and the count is nSize - 2.
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
+                               DWORD nSize, LPCSTR lpFileName);
+
+// With section, key and value all null: the request to flush what is cached
+// for `lpFileName`. Nothing is cached, so it writes nothing, creates no file
+// and returns 1. Writing entries is not provided: any other call returns 0
+// and changes nothing.
+BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
