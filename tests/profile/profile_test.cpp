@@ -147,6 +147,8 @@ const LookupCase kLookupCases[] = {
     {"quotes removed in a Unicode file", "\xEF\xBB\xBF[S]\nk='소리'\n", "S", "k", "", ansi("소리")},
 };
 
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+
 class LookupTable : public ProfileTest, public ::testing::WithParamInterface<LookupCase> {};
 
 TEST_P(LookupTable, GivesTheValueOrTheDefault) {
@@ -176,6 +178,8 @@ const CutCase kCutCases[] = {
     {"buffer of one byte", "value", 1, 0},
     {"small buffer", "value", 4, 3},
 };
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class CutTable : public ProfileTest, public ::testing::WithParamInterface<CutCase> {};
 

@@ -177,6 +177,19 @@ std::string describe(const PathError& error) {
   return "'" + path + "'을(를) 찾을 수 없습니다.";
 }
 
+std::string displayPath(const std::string& linuxPath, const DriveMap& drives) {
+  std::string root = drives.root().string();
+  if (!root.empty() && root.back() != '/') root += '/';
+  if (linuxPath.size() < root.size() + 1 || linuxPath.compare(0, root.size(), root) != 0) return linuxPath;
+  const char letter = linuxPath[root.size()];
+  if (letter < 'a' || letter > 'z') return linuxPath;
+  if (linuxPath.size() > root.size() + 1 && linuxPath[root.size() + 1] != '/') return linuxPath;
+  std::string out(1, static_cast<char>(letter - 'a' + 'A'));
+  out += ":\\";
+  for (std::size_t i = root.size() + 2; i < linuxPath.size(); ++i) out += linuxPath[i] == '/' ? '\\' : linuxPath[i];
+  return out;
+}
+
 Lookup resolveExisting(std::string_view windowsPath, const DriveMap& drives, Wildcards wildcards) {
   Lookup lookup;
   const auto decoded = text::cp949ToUtf8(windowsPath);

@@ -87,4 +87,8 @@ enum class Wildcards { Expand, Literal };
 // an error here.
 [[nodiscard]] Target resolveTarget(std::string_view windowsPath, const DriveMap& drives);
 
+// How the user knows a Linux path: "X:\rest" for a path under a drive's
+// folder, the Linux path itself otherwise (UTF-8 both).
+[[nodiscard]] std::string displayPath(const std::string& linuxPath, const DriveMap& drives);
+
 }  // namespace devcollect::paths

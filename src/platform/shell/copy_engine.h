@@ -1,0 +1,90 @@
+#pragma once
+// The copy engine: copies files and folders into a destination folder with a
+// pool of worker threads. It knows nothing of windows; it reports progress
+// through counters and asks its delegate what to do about an entry that
+// cannot be copied.
+//
+// One copy, in order:
+//   1. Start the scan (its own thread), which adds up the totals while the
+//      copy already runs.
+//   2. Take the sources in order on the calling thread: a folder gets its new
+//      folder in the destination (renamed on collision) and goes to the
+//      workers; a file is copied at once.
+//   3. Workers take a folder, list it, create its sub-folders (which go back
+//      to the pool), and copy its files and links. A large folder is handed
+//      out in batches of files, so several workers share it.
+//   4. When everything under a folder is done, the folder gets its source's
+//      mode and modification time.
+//   5. Errors go to the delegate, one question at a time: Try Again repeats
+//      the entry, Skip leaves it out, Cancel stops every worker.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/copy_errors.h"
+#include "shell/copy_progress.h"
+#include "shell/entry_copy.h"
+
+namespace devcollect::shell {
+
+// Decides about entries that cannot be copied. Called from the engine's
+// threads, never two calls at once.
+class CopyDelegate {
+ public:
+  virtual ~CopyDelegate() = default;
+  [[nodiscard]] virtual Decision itemFailed(const ItemError& error) = 0;
+};
+
+struct CopyOptions {
+  unsigned threads = 0;  // workers; 0: as many as there are cores, at most 8
+  CopyHooks hooks;
+  // How the user knows a Linux path (the drive letter form); identity when unset.
+  std::function<std::string(const std::string& linuxPath)> displayPath;
+  // false: write files under hidden temporary names even where the file
+  // system offers unnamed files (to exercise that way on any machine).
+  bool unnamedFiles = true;
+};
+
+struct CopyOutcome {
+  bool cancelled = false;
+  std::uint64_t skipped = 0;  // entries left out after the user chose Skip
+  [[nodiscard]] bool complete() const { return !cancelled && skipped == 0; }
+};
+
+class CopyEngine {
+ public:
+  explicit CopyEngine(CopyOptions options = {});
+  ~CopyEngine();
+  CopyEngine(const CopyEngine&) = delete;
+  CopyEngine& operator=(const CopyEngine&) = delete;
+
+  // Copies each of `sources` (absolute Linux paths; a symbolic link is
+  // followed, one that leads nowhere is copied as a link) into the existing
+  // folder `destination`. Returns when everything has been copied, skipped or
+  // cancelled. One copy per engine at a time.
+  [[nodiscard]] CopyOutcome copy(const std::vector<std::string>& sources, const std::string& destination,
+                                 CopyDelegate& delegate);
+
+  // Asks the running copy to stop; safe from any thread at any time. The copy
+  // looks at it before every entry and every 8 MiB.
+  void requestCancel();
+  [[nodiscard]] bool cancelRequested() const;
+
+  [[nodiscard]] CopyProgress& progress();
+
+ private:
+  class Run;
+  CopyOptions options_;
+  CopyProgress progress_;
+  std::atomic<bool> cancel_{false};
+};
+
+// The number of workers for `requested` (0: the cores this process may run
+// on, at most 8).
+[[nodiscard]] unsigned workerCount(unsigned requested);
+
+}  // namespace devcollect::shell

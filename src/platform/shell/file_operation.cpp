@@ -1,0 +1,185 @@
+#include "shell/file_operation.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+
+#include "shell/shell_api.h"
+#include "text/ansi_text.h"
+
+namespace devcollect::shell {
+namespace {
+
+// Runs without windows: nobody to say yes, so nothing is created or skipped.
+class NoWindows : public ShellWindows {
+ public:
+  void run(RunningOperation& operation) override { operation.execute(); }
+  bool confirmCreateFolder(const std::string& folder) override {
+    std::cerr << "devcollect: the destination folder " << folder << " does not exist\n";
+    return false;
+  }
+  Decision itemFailed(const ItemError& error) override {
+    std::cerr << "devcollect: " << error.path << ": " << describeStep(error.step) << ' ' << describeCause(error)
+              << '\n';
+    return Decision::Cancel;
+  }
+  void showError(const std::string& message) override { std::cerr << "devcollect: " << message << '\n'; }
+};
+
+std::mutex factoryMutex;
+ShellWindowsFactory installedFactory;
+
+// The names of a list of zero-ended names that ends with a second zero.
+std::vector<std::string> parseNameList(LPCSTR list) {
+  std::vector<std::string> names;
+  if (list == nullptr) return names;
+  for (const char* p = list; *p != '\0';) {
+    std::string name(p);
+    p += name.size() + 1;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::string realPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+bool isInside(const std::string& inner, const std::string& outer) {
+  if (inner == outer) return true;
+  const std::string prefix = outer.back() == '/' ? outer : outer + "/";
+  return inner.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Passes the engine's questions on to the windows.
+class WindowsDelegate : public CopyDelegate {
+ public:
+  explicit WindowsDelegate(ShellWindows& windows) : windows_(windows) {}
+  Decision itemFailed(const ItemError& error) override { return windows_.itemFailed(error); }
+
+ private:
+  ShellWindows& windows_;
+};
+
+CopyOptions withDisplay(CopyOptions options, const paths::DriveMap& drives) {
+  if (!options.displayPath) {
+    options.displayPath = [drives](const std::string& linuxPath) { return paths::displayPath(linuxPath, drives); };
+  }
+  return options;
+}
+
+}  // namespace
+
+ShellWindowsFactory setShellWindowsFactory(ShellWindowsFactory factory) {
+  std::lock_guard lock(factoryMutex);
+  std::swap(installedFactory, factory);
+  return factory;
+}
+
+std::unique_ptr<ShellWindows> makeShellWindows(HWND owner) {
+  std::lock_guard lock(factoryMutex);
+  if (installedFactory) return installedFactory(owner);
+  return std::make_unique<NoWindows>();
+}
+
+CopyOperation::CopyOperation(std::vector<std::string> sources, std::string destination, ShellWindows& windows,
+                             paths::DriveMap drives, CopyOptions options)
+    : sources_(std::move(sources)),
+      destination_(std::move(destination)),
+      windows_(windows),
+      drives_(std::move(drives)),
+      engine_(withDisplay(std::move(options), drives_)) {}
+
+void CopyOperation::cancel() {
+  cancelled_ = true;
+  engine_.requestCancel();
+}
+
+void CopyOperation::execute() {
+  result_ = run();
+  anyAborted_ = anyAborted_ || result_ == kFileOpCancelled;
+}
+
+int CopyOperation::run() {
+  // 1. Every source must name something before anything is copied.
+  std::vector<std::string> linuxSources;
+  for (const auto& source : sources_) {
+    const auto lookup = paths::resolveExisting(source, drives_);
+    if (!lookup.ok()) {
+      windows_.showError(paths::describe(lookup.errors.front()));
+      return kFileOpSourceNotFound;
+    }
+    linuxSources.insert(linuxSources.end(), lookup.linuxPaths.begin(), lookup.linuxPaths.end());
+  }
+
+  // 2. The destination folder, created when the user agrees.
+  const auto target = paths::resolveTarget(destination_, drives_);
+  if (!target.ok()) {
+    windows_.showError(paths::describe(target.errors.front()));
+    return kFileOpDestinationNotFound;
+  }
+  const std::string shownTarget = paths::displayPath(target.linuxPath, drives_);
+  if (!target.exists) {
+    if (!windows_.confirmCreateFolder(shownTarget)) return kFileOpCancelled;
+    if (cancelled_) return kFileOpCancelled;
+    std::error_code ec;
+    std::filesystem::create_directories(target.linuxPath, ec);
+    if (ec) {
+      windows_.showError("'" + shownTarget + "' 폴더를 만들 수 없습니다. " +
+                         describeCause(ItemError{ItemStep::CreateTarget, shownTarget, ec}));
+      return kFileOpDestinationNotFound;
+    }
+  }
+  struct stat st {};
+  if (stat(target.linuxPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    windows_.showError("'" + shownTarget + "'은(는) 폴더가 아니므로 그 안에 복사할 수 없습니다.");
+    return kFileOpDestinationIsFile;
+  }
+
+  // 3. A folder cannot be copied into itself.
+  const std::string realTarget = realPath(target.linuxPath);
+  for (const auto& source : linuxSources) {
+    if (isInside(realTarget, realPath(source))) {
+      windows_.showError("대상 폴더가 원본 폴더 안에 있으므로 복사할 수 없습니다.\n원본: " +
+                         paths::displayPath(source, drives_) + "\n대상: " + shownTarget);
+      return kFileOpDestinationInSource;
+    }
+  }
+
+  // 4. The copy.
+  if (cancelled_) return kFileOpCancelled;
+  WindowsDelegate delegate(windows_);
+  const CopyOutcome outcome = engine_.copy(linuxSources, target.linuxPath, delegate);
+  anyAborted_ = outcome.cancelled || outcome.skipped > 0;
+  if (outcome.cancelled) return kFileOpCancelled;
+  if (outcome.skipped > 0) return kFileOpItemsSkipped;
+  return kFileOpSuccess;
+}
+
+}  // namespace devcollect::shell
+
+int SHFileOperationA(SHFILEOPSTRUCTA* lpFileOp) {
+  using namespace devcollect::shell;
+  if (lpFileOp == nullptr) return kFileOpInvalidRequest;
+  lpFileOp->fAnyOperationsAborted = 0;
+  constexpr WORD kProvided = FOF_ALLOWUNDO | FOF_RENAMEONCOLLISION;
+  if (lpFileOp->wFunc != FO_COPY || (lpFileOp->fFlags & ~kProvided) != 0 ||
+      (lpFileOp->fFlags & FOF_RENAMEONCOLLISION) == 0) {
+    return kFileOpNotSupported;
+  }
+  const auto sources = parseNameList(lpFileOp->pFrom);
+  const auto destinations = parseNameList(lpFileOp->pTo);
+  // An empty list names nothing to look for: there is nothing to show either.
+  if (sources.empty() || destinations.empty()) return kFileOpNoSource;
+
+  auto windows = makeShellWindows(lpFileOp->hwnd);
+  CopyOperation operation(sources, destinations.front(), *windows, devcollect::paths::activeDriveMap());
+  windows->run(operation);
+  lpFileOp->fAnyOperationsAborted = operation.anyAborted() ? 1 : 0;
+  return operation.result();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// One FO_COPY request as the shell performs it: resolve, ask, check, copy.
+// SHFileOperationA makes one and hands it to the windows of its owner.
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "paths/windows_path.h"
+#include "shell/copy_engine.h"
+#include "shell/shell_windows.h"
+
+namespace devcollect::shell {
+
+class CopyOperation : public RunningOperation {
+ public:
+  // `sources` and `destination` are Windows paths (CP949).
+  CopyOperation(std::vector<std::string> sources, std::string destination, ShellWindows& windows,
+                paths::DriveMap drives, CopyOptions options = {});
+
+  void execute() override;
+  CopyProgress& progress() override { return engine_.progress(); }
+  void cancel() override;
+
+  // Valid once execute() has returned: a kFileOp... value of shell_api.h.
+  [[nodiscard]] int result() const { return result_; }
+  [[nodiscard]] bool anyAborted() const { return anyAborted_; }
+
+ private:
+  int run();
+
+  std::vector<std::string> sources_;
+  std::string destination_;
+  ShellWindows& windows_;
+  paths::DriveMap drives_;
+  CopyEngine engine_;
+  std::atomic<bool> cancelled_{false};
+  int result_ = 0;
+  bool anyAborted_ = false;
+};
+
+}  // namespace devcollect::shell

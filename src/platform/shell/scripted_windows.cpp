@@ -1,0 +1,95 @@
+#include "shell/scripted_windows.h"
+
+#include <chrono>
+#include <thread>
+
+namespace devcollect::shell {
+
+std::optional<AnswerScript> AnswerScript::parse(std::string_view spec) {
+  AnswerScript script;
+  while (!spec.empty()) {
+    const std::size_t comma = spec.find(',');
+    const std::string word(spec.substr(0, comma));
+    if (word != "yes" && word != "no" && word != "retry" && word != "skip" && word != "cancel") return std::nullopt;
+    script.answers.push_back(word);
+    spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+  }
+  return script;
+}
+
+ScriptedWindows::ScriptedWindows(AnswerScript script) : script_(std::move(script)) {}
+
+void ScriptedWindows::run(RunningOperation& operation) {
+  std::mutex doneMutex;
+  std::condition_variable doneSignal;
+  bool done = false;
+  std::thread worker([&] {
+    operation.execute();
+    std::lock_guard lock(doneMutex);
+    done = true;
+    doneSignal.notify_all();
+  });
+  std::unique_lock lock(doneMutex);
+  // The end wakes the sampler at once instead of it sleeping out its period.
+  while (!doneSignal.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; })) {
+    (void)operation.progress().bytesDone.load();
+    (void)operation.progress().current();
+    ++samples_;
+  }
+  lock.unlock();
+  worker.join();
+}
+
+std::optional<std::string> ScriptedWindows::nextAnswer() {
+  if (next_ >= script_.answers.size()) return std::nullopt;
+  return script_.answers[next_++];
+}
+
+bool ScriptedWindows::confirmCreateFolder(const std::string& folder) {
+  std::lock_guard lock(mutex_);
+  const std::string answer = nextAnswer().value_or("yes");
+  log_.push_back("question: create folder " + folder + "? " + answer);
+  return answer != "no";
+}
+
+Decision ScriptedWindows::itemFailed(const ItemError& error) {
+  std::lock_guard lock(mutex_);
+  const std::string answer = nextAnswer().value_or("skip");
+  log_.push_back("item error: " + error.path + ": " + describeStep(error.step) + " " + describeCause(error) + " -> " +
+                 answer);
+  if (answer == "retry" || answer == "yes") return Decision::TryAgain;
+  if (answer == "cancel" || answer == "no") return Decision::Cancel;
+  return Decision::Skip;
+}
+
+void ScriptedWindows::showError(const std::string& message) {
+  std::lock_guard lock(mutex_);
+  log_.push_back("error: " + message);
+}
+
+namespace {
+
+class BorrowedWindows : public ShellWindows {
+ public:
+  explicit BorrowedWindows(ShellWindows& windows) : windows_(windows) {}
+  void run(RunningOperation& operation) override { windows_.run(operation); }
+  bool confirmCreateFolder(const std::string& folder) override { return windows_.confirmCreateFolder(folder); }
+  Decision itemFailed(const ItemError& error) override { return windows_.itemFailed(error); }
+  void showError(const std::string& message) override { windows_.showError(message); }
+
+ private:
+  ShellWindows& windows_;
+};
+
+}  // namespace
+
+std::unique_ptr<ShellWindows> borrowWindows(ShellWindows& windows) {
+  return std::make_unique<BorrowedWindows>(windows);
+}
+
+std::vector<std::string> ScriptedWindows::log() const {
+  std::lock_guard lock(mutex_);
+  return log_;
+}
+
+}  // namespace devcollect::shell
