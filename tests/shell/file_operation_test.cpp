@@ -1,0 +1,478 @@
+// SHFileOperationA's FO_COPY, step by step, on small trees: each test compares
+// whole trees afterwards.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <random>
+
+#include "shell/collision_names.h"
+#include "shell/file_io.h"
+#include "shell_fixture.h"
+#include "support/row_name.h"
+#include "text/ansi_text.h"
+
+namespace {
+
+using devcollect::testing::build;
+using devcollect::testing::RunResult;
+using devcollect::testing::setTime;
+using devcollect::testing::snapshot;
+using devcollect::testing::subtree;
+using devcollect::testing::TestWindows;
+using devcollect::testing::Tree;
+using devcollect::testing::treeDiff;
+using devcollect::text::ansi;
+namespace shell = devcollect::shell;
+
+constexpr const char* kCopy = " - 복사본";
+
+std::string randomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(random());
+  return s;
+}
+
+class FileOperationTest : public devcollect::testing::ShellTest {
+ protected:
+  // A device folder with what a copy must keep: nesting, modes, times, links,
+  // empty entries, Hangul names.
+  void buildVideo() {
+    const auto video = drive('d') / "Drivers" / "Video";
+    build(video, {
+                     {"readme.txt", "video driver\n"},
+                     {"setup.sh", "#!/bin/sh\n", 0755},
+                     {"secret.key", "k", 0600},
+                     {"locked.cfg", "ro", 0444},
+                     {"empty.dat", ""},
+                     {"big.bin", randomBytes(3u << 20, 1)},
+                     {"드라이버/설치.inf", ansi("설치")},
+                     {"sub/deeper/deepest.sys", "deep"},
+                     {"sub/empty/", ""},
+                     {"sub/closed/", "", 0555},
+                     {"sub/closed/inside.txt", "inside"},
+                     {"relative@", "readme.txt"},
+                     {"absolute@", "/etc/hostname"},
+                     {"dangling@", "nowhere/at/all"},
+                 });
+    chmod((video / "sub" / "closed").c_str(), 0555);
+    setTime(video / "readme.txt", 1000000000);
+    setTime(video / "sub" / "deeper", 1100000000);
+    setTime(video / "sub" / "closed", 1200000000);
+    setTime(video, 1300000000);
+  }
+
+  Tree resultTree() const { return snapshot(result()); }
+};
+
+TEST_F(FileOperationTest, CopiesAFolderWithEverythingUnderIt) {
+  buildVideo();
+  const Tree source = snapshot(drive('d') / "Drivers");
+  const RunResult run = shellCopy("D:\\Drivers\\Video");
+  EXPECT_EQ(run.result, kFileOpSuccess);
+  EXPECT_FALSE(run.aborted);
+  EXPECT_TRUE(run.log.empty());
+  const Tree copied = resultTree();
+  EXPECT_EQ(treeDiff(subtree(source, "Video"), subtree(copied, "Video")), "");
+  EXPECT_EQ(copied.at("Video").mode, source.at("Video").mode);
+  EXPECT_EQ(copied.at("Video").mtime.tv_sec, 1300000000);
+  EXPECT_EQ(treeDiff(source, snapshot(drive('d') / "Drivers")), "") << "the source must stay as it was";
+}
+
+TEST_F(FileOperationTest, SecondAndThirdCopiesGetNewNamesAndReplaceNothing) {
+  buildVideo();
+  build(result(), {{"12345678/12345678.ini", "[Device Name]\n"}});
+  const Tree before = resultTree();
+  const Tree source = snapshot(drive('d') / "Drivers" / "Video");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(shellCopy("D:\\Drivers\\Video").result, kFileOpSuccess);
+  const Tree after = resultTree();
+  for (const std::string& name : {std::string("Video"), std::string("Video") + kCopy, std::string("Video") + kCopy + " (2)"}) {
+    EXPECT_EQ(treeDiff(source, subtree(after, name)), "") << name;
+  }
+  EXPECT_EQ(treeDiff(subtree(before, "12345678"), subtree(after, "12345678")), "");
+  EXPECT_EQ(after.count(std::string("Video") + kCopy + " (3)"), 0u);
+}
+
+TEST_F(FileOperationTest, FileSourceGetsItsSuffixBeforeTheExtension) {
+  build(drive('d'), {{"a.txt", "first"}, {".profile", "p"}});
+  build(result(), {{"a.txt", "already there"}});
+  EXPECT_EQ(shellCopy("D:\\a.txt").result, kFileOpSuccess);
+  EXPECT_EQ(shellCopy("D:\\.profile").result, kFileOpSuccess);
+  EXPECT_EQ(shellCopy("D:\\.profile").result, kFileOpSuccess);
+  const Tree after = resultTree();
+  EXPECT_EQ(after.at("a.txt").content, "already there");
+  EXPECT_EQ(after.at(std::string("a") + kCopy + ".txt").content, "first");
+  EXPECT_EQ(after.at(".profile").content, "p");
+  EXPECT_EQ(after.at(std::string(".profile") + kCopy).content, "p");
+}
+
+struct NameCase {
+  const char* name;
+  std::string original;
+  bool folder;
+  unsigned attempt;
+  std::string expected;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+const NameCase kNameCases[] = {
+    {"first try keeps the name", "Video", true, 0, "Video"},
+    {"folder", "Video", true, 1, "Video - 복사본"},
+    {"folder, second collision", "Video", true, 2, "Video - 복사본 (2)"},
+    {"folder with a dot keeps it", "v1.2", true, 1, "v1.2 - 복사본"},
+    {"file before its extension", "a.txt", false, 1, "a - 복사본.txt"},
+    {"file, third collision", "a.txt", false, 3, "a - 복사본 (3).txt"},
+    {"only the last extension", "x.tar.gz", false, 1, "x.tar - 복사본.gz"},
+    {"file without extension", "README", false, 1, "README - 복사본"},
+    {"leading dot starts no extension", ".profile", false, 2, ".profile - 복사본 (2)"},
+};
+
+class CollisionNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(CollisionNames, FollowTheKoreanShell) {
+  const NameCase& c = GetParam();
+  EXPECT_EQ(shell::collisionName(c.original, c.folder, c.attempt), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CollisionNames, ::testing::ValuesIn(kNameCases), devcollect::testing::RowName());
+
+TEST_F(FileOperationTest, WildcardSelectsFilesAndFoldersAlike) {
+  build(drive('d'), {{"Drv/Video/a.sys", "a"}, {"Drv/vga.inf", "v"}, {"Drv/Sound/s.sys", "s"}});
+  EXPECT_EQ(shellCopy("D:\\drv\\V*").result, kFileOpSuccess);
+  const Tree after = resultTree();
+  EXPECT_EQ(after.at("Video/a.sys").content, "a");
+  EXPECT_EQ(after.at("vga.inf").content, "v");
+  EXPECT_EQ(after.count("Sound"), 0u);
+}
+
+TEST_F(FileOperationTest, SourceThatNamesNothingCopiesNothing) {
+  build(drive('d'), {{"Video/a", "a"}});
+  const RunResult run = shellCopy("D:\\Audio");
+  EXPECT_EQ(run.result, kFileOpSourceNotFound);
+  ASSERT_EQ(run.log.size(), 1u);
+  EXPECT_NE(run.log[0].find("D:\\Audio"), std::string::npos) << run.log[0];
+  EXPECT_NE(run.log[0].find("찾을 수 없습니다"), std::string::npos) << run.log[0];
+  EXPECT_TRUE(resultTree().empty());
+
+  // Of several sources, one missing stops them all before anything is copied.
+  TestWindows windows;
+  const RunResult several = operationCopy({"D:\\Video", "D:\\Missing"}, "C:\\Result", windows, {});
+  EXPECT_EQ(several.result, kFileOpSourceNotFound);
+  EXPECT_TRUE(resultTree().empty());
+}
+
+TEST_F(FileOperationTest, EmptySourceListShowsNoWindow) {
+  const RunResult run = shellCopy("");
+  EXPECT_EQ(run.result, kFileOpNoSource);
+  EXPECT_EQ(run.windowsMade, 0u);
+  EXPECT_TRUE(resultTree().empty());
+}
+
+TEST_F(FileOperationTest, MissingDestinationIsCreatedOnlyWhenTheUserAgrees) {
+  build(drive('d'), {{"Video/a", "a"}});
+  const RunResult no = shellCopy("D:\\Video", "C:\\New\\Place\\", *shell::AnswerScript::parse("no"));
+  EXPECT_EQ(no.result, kFileOpCancelled);
+  EXPECT_TRUE(no.aborted);
+  ASSERT_EQ(no.log.size(), 1u);
+  EXPECT_EQ(no.log[0], "question: create folder C:\\New\\Place? no");
+  EXPECT_FALSE(std::filesystem::exists(drive('c') / "New"));
+
+  const RunResult yes = shellCopy("D:\\Video", "C:\\New\\Place\\", *shell::AnswerScript::parse("yes"));
+  EXPECT_EQ(yes.result, kFileOpSuccess);
+  EXPECT_EQ(snapshot(drive('c') / "New" / "Place").at("Video/a").content, "a");
+}
+
+TEST_F(FileOperationTest, DestinationInsideTheSourceIsRefusedBeforeAnyCopy) {
+  build(drive('d'), {{"Drivers/Video/a", "a"}});
+  const Tree before = snapshot(drive('d'));
+  for (const char* from : {"D:\\Drivers", "D:\\Drivers\\Video", "D:\\"}) {
+    const RunResult run = shellCopy(from, "D:\\Drivers\\Video");
+    EXPECT_EQ(run.result, kFileOpDestinationInSource) << from;
+    ASSERT_EQ(run.log.size(), 1u);
+    EXPECT_NE(run.log[0].find("원본 폴더 안에"), std::string::npos);
+  }
+  EXPECT_EQ(treeDiff(before, snapshot(drive('d'))), "");
+}
+
+TEST_F(FileOperationTest, DestinationThatIsAFileIsRefused) {
+  build(drive('d'), {{"Video/a", "a"}});
+  build(result(), {{"file", "f"}});
+  const RunResult run = shellCopy("D:\\Video", "C:\\Result\\file");
+  EXPECT_EQ(run.result, kFileOpDestinationIsFile);
+  EXPECT_EQ(resultTree().size(), 1u);
+}
+
+struct UnsupportedCase {
+  const char* name;
+  UINT function;
+  WORD flags;
+};
+
+void PrintTo(const UnsupportedCase& c, std::ostream* os) { *os << c.name; }
+
+const UnsupportedCase kUnsupported[] = {
+    {"move", FO_MOVE, FOF_ALLOWUNDO | FOF_RENAMEONCOLLISION},
+    {"delete", FO_DELETE, FOF_ALLOWUNDO},
+    {"rename", FO_RENAME, FOF_RENAMEONCOLLISION},
+    {"silent", FO_COPY, FOF_RENAMEONCOLLISION | FOF_SILENT},
+    {"no confirmation", FO_COPY, FOF_RENAMEONCOLLISION | FOF_NOCONFIRMATION},
+    {"no recursion", FO_COPY, FOF_RENAMEONCOLLISION | FOF_NORECURSION},
+    {"replacing copy", FO_COPY, FOF_ALLOWUNDO},
+};
+
+class UnsupportedRequests : public FileOperationTest, public ::testing::WithParamInterface<UnsupportedCase> {};
+
+TEST_P(UnsupportedRequests, TouchNothing) {
+  build(drive('d'), {{"Video/a", "a"}});
+  const Tree before = snapshot(temp_.path());
+  const RunResult run = shellCopy("D:\\Video", "C:\\Result\\", {}, GetParam().flags, GetParam().function);
+  EXPECT_EQ(run.result, kFileOpNotSupported);
+  EXPECT_EQ(run.windowsMade, 0u);
+  EXPECT_EQ(treeDiff(before, snapshot(temp_.path())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, UnsupportedRequests, ::testing::ValuesIn(kUnsupported),
+                         devcollect::testing::RowName());
+
+TEST(ShellApiTest, RequestRecordIsBytePacked) {
+  EXPECT_EQ(offsetof(SHFILEOPSTRUCTA, wFunc), sizeof(HWND));
+  EXPECT_EQ(offsetof(SHFILEOPSTRUCTA, fFlags), sizeof(HWND) + 4 + 2 * sizeof(LPCSTR));
+  EXPECT_EQ(offsetof(SHFILEOPSTRUCTA, fAnyOperationsAborted), offsetof(SHFILEOPSTRUCTA, fFlags) + 2);
+  EXPECT_EQ(sizeof(SHFILEOPSTRUCTA), 3 * sizeof(void*) + 4 + 2 + 4 + 2 * sizeof(void*));
+  EXPECT_EQ(SHFileOperationA(nullptr), kFileOpInvalidRequest);
+}
+
+TEST_F(FileOperationTest, LinkGivenAsSourceIsFollowed) {
+  build(drive('d'), {{"Drivers/Video/a", "a"}, {"VideoLink@", "Drivers/Video"}, {"Broken@", "nothing"}});
+  EXPECT_EQ(shellCopy("D:\\VideoLink").result, kFileOpSuccess);
+  EXPECT_EQ(shellCopy("D:\\Broken").result, kFileOpSuccess);
+  const Tree after = resultTree();
+  EXPECT_EQ(after.at("VideoLink").kind, 'd');
+  EXPECT_EQ(after.at("VideoLink/a").content, "a");
+  EXPECT_EQ(after.at("Broken").kind, 'l');
+  EXPECT_EQ(after.at("Broken").content, "nothing");
+}
+
+// Both ways of giving a file its name only when complete: unnamed files, and
+// hidden temporary names where a file system lacks them.
+class BothFileWays : public FileOperationTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  shell::CopyOptions options() const {
+    shell::CopyOptions o;
+    o.unnamedFiles = GetParam();
+    return o;
+  }
+};
+
+TEST_P(BothFileWays, KeepEverythingOfTheTree) {
+  buildVideo();
+  const Tree source = snapshot(drive('d') / "Drivers");
+  TestWindows windows;
+  EXPECT_EQ(operationCopy({"D:\\Drivers\\Video"}, "C:\\Result", windows, options()).result, kFileOpSuccess);
+  EXPECT_EQ(treeDiff(subtree(source, "Video"), subtree(resultTree(), "Video")), "");
+}
+
+TEST_P(BothFileWays, CancelInTheMiddleOfALargeFileLeavesNoPartOfIt) {
+  build(drive('d'), {{"Video/a.txt", "small"}, {"Video/huge.bin", randomBytes(40u << 20, 2)}});
+  shell::CopyOptions o = options();
+  o.threads = 1;
+  shell::CopyOperation* running = nullptr;
+  std::uint64_t seenAtCancel = 0;
+  o.hooks.afterChunk = [&](const std::string& path, std::uint64_t copied) {
+    if (path.find("huge.bin") != std::string::npos && seenAtCancel == 0) {
+      seenAtCancel = copied;
+      running->cancel();
+    }
+  };
+  TestWindows windows;
+  shell::CopyOperation operation({"D:\\Video"}, "C:\\Result", windows,
+                                 devcollect::paths::DriveMap(temp_ / "drives"), o);
+  running = &operation;
+  windows.run(operation);
+  EXPECT_EQ(operation.result(), kFileOpCancelled);
+  EXPECT_TRUE(operation.anyAborted());
+  EXPECT_GT(seenAtCancel, 0u);
+  EXPECT_LT(seenAtCancel, 40u << 20) << "the cancel must come within the file";
+  const Tree after = resultTree();
+  EXPECT_EQ(after.count("Video/huge.bin"), 0u);
+  EXPECT_EQ(devcollect::testing::temporaryNames(after), std::vector<std::string>{});
+  EXPECT_EQ(devcollect::testing::partialCopyProblems(snapshot(drive('d')), after), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BothFileWays, ::testing::Values(true, false),
+                         [](const auto& row) { return row.param ? "unnamed" : "temporary_names"; });
+
+struct AnswerCase {
+  const char* name;
+  shell::Decision answer;
+  int result;
+  bool aborted;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+const AnswerCase kAnswers[] = {
+    {"skip leaves it out", shell::Decision::Skip, kFileOpItemsSkipped, true},
+    {"cancel stops", shell::Decision::Cancel, kFileOpCancelled, true},
+    {"try again after the cause is gone", shell::Decision::TryAgain, kFileOpSuccess, false},
+};
+
+class SpecialFileAnswers : public FileOperationTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(SpecialFileAnswers, DecideTheOutcome) {
+  const AnswerCase& c = GetParam();
+  build(drive('d'), {{"Video/a.txt", "a"}, {"Video/z.txt", "z"}});
+  const auto fifo = drive('d') / "Video" / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  TestWindows windows;
+  windows.onItemError = [&](const shell::ItemError& error) {
+    EXPECT_EQ(error.step, shell::ItemStep::UnsupportedType);
+    EXPECT_EQ(error.path, "D:\\Video\\pipe");
+    if (c.answer == shell::Decision::TryAgain) {
+      std::filesystem::remove(fifo);
+      devcollect::testing::writeFile(fifo, "now a file");
+    }
+    return c.answer;
+  };
+  shell::CopyOptions one;
+  one.threads = 1;  // the files after the FIFO come after the question
+  const RunResult run = operationCopy({"D:\\Video"}, "C:\\Result", windows, one);
+  EXPECT_EQ(run.result, c.result);
+  EXPECT_EQ(run.aborted, c.aborted);
+  EXPECT_EQ(windows.errors.size(), 1u);
+  const Tree after = resultTree();
+  const Tree source = snapshot(drive('d'));
+  EXPECT_EQ(devcollect::testing::partialCopyProblems(source, after), "");
+  if (c.answer == shell::Decision::TryAgain) {
+    EXPECT_EQ(after.size(), source.size());  // the folder's own time moved when the test changed it
+    EXPECT_EQ(after.at("Video/pipe").content, "now a file");
+  } else {
+    EXPECT_EQ(after.count("Video/pipe"), 0u);
+  }
+  if (c.answer == shell::Decision::Skip) {
+    EXPECT_EQ(after.count("Video/z.txt"), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SpecialFileAnswers, ::testing::ValuesIn(kAnswers),
+                         devcollect::testing::RowName());
+
+// The system calls of a file's copy, failing for files whose name holds "bad".
+class FailingIo {
+ public:
+  explicit FailingIo(int error) {
+    error_ = error;
+    saved_ = shell::fileIo();
+    shell::fileIo().copyFileRange = [](int, int, std::size_t) -> ssize_t {
+      errno = EXDEV;  // force the read/write way, where the fault is made
+      return -1;
+    };
+    shell::fileIo().write = [](int fd, const void* buffer, std::size_t n) -> ssize_t {
+      if (isBad(fd)) {
+        errno = error_;
+        return -1;
+      }
+      return ::write(fd, buffer, n);
+    };
+    shell::fileIo().read = [](int fd, void* buffer, std::size_t n) -> ssize_t {
+      if (isBad(fd) && error_ == EIO) {
+        errno = EIO;
+        return -1;
+      }
+      return ::read(fd, buffer, n);
+    };
+  }
+  ~FailingIo() { shell::fileIo() = saved_; }
+  FailingIo(const FailingIo&) = delete;
+  FailingIo& operator=(const FailingIo&) = delete;
+
+ private:
+  // The source and its unnamed copy are told by the source's open descriptor.
+  static bool isBad(int fd) {
+    for (int other = fd - 1; other <= fd + 1; ++other) {
+      char link[64];
+      std::snprintf(link, sizeof link, "/proc/self/fd/%d", other);
+      char target[4096];
+      const ssize_t n = readlink(link, target, sizeof target - 1);
+      if (n > 0 && std::string_view(target, static_cast<std::size_t>(n)).find("bad") != std::string_view::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+  static inline int error_ = 0;
+  shell::FileIo saved_{};
+};
+
+TEST_F(FileOperationTest, FullDiskAsksAndLeavesNoPartialFile) {
+  build(drive('d'), {{"Video/good.txt", "good"}, {"Video/bad.bin", randomBytes(1u << 20, 3)}});
+  for (const char* answer : {"skip", "cancel"}) {
+    std::filesystem::remove_all(result());
+    std::filesystem::create_directories(result());
+    FailingIo full(ENOSPC);
+    TestWindows windows(*shell::AnswerScript::parse(answer));
+    shell::CopyOptions one;
+    one.threads = 1;
+    const RunResult run = operationCopy({"D:\\Video"}, "C:\\Result", windows, one);
+    EXPECT_EQ(run.result, std::string(answer) == "skip" ? kFileOpItemsSkipped : kFileOpCancelled);
+    ASSERT_EQ(windows.errors.size(), 1u) << answer;
+    EXPECT_EQ(windows.errors[0].code, std::errc::no_space_on_device);
+    EXPECT_NE(run.log[0].find("디스크 공간이 부족합니다"), std::string::npos);
+    const Tree after = resultTree();
+    EXPECT_EQ(after.count("Video/bad.bin"), 0u);
+    EXPECT_EQ(devcollect::testing::temporaryNames(after), std::vector<std::string>{});
+    EXPECT_EQ(devcollect::testing::partialCopyProblems(snapshot(drive('d')), after), "");
+  }
+}
+
+TEST_F(FileOperationTest, UnreadableFileIsAskedAbout) {
+  build(drive('d'), {{"Video/good.txt", "good"}, {"Video/bad.txt", "unreadable"}});
+  FailingIo broken(EIO);
+  TestWindows windows;
+  const RunResult run = operationCopy({"D:\\Video"}, "C:\\Result", windows, {});
+  EXPECT_EQ(run.result, kFileOpItemsSkipped);
+  ASSERT_EQ(windows.errors.size(), 1u);
+  EXPECT_EQ(windows.errors[0].step, shell::ItemStep::ReadSource);
+  EXPECT_EQ(windows.errors[0].path, "D:\\Video\\bad.txt");
+  const Tree after = resultTree();
+  EXPECT_EQ(after.at("Video/good.txt").content, "good");
+  EXPECT_EQ(after.count("Video/bad.txt"), 0u);
+}
+
+TEST_F(FileOperationTest, UnreadableFileForAnOrdinaryUser) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads any file; the seam test above covers this case";
+  build(drive('d'), {{"Video/good.txt", "good"}, {"Video/closed.txt", "x", 0000}});
+  TestWindows windows;
+  const RunResult run = operationCopy({"D:\\Video"}, "C:\\Result", windows, {});
+  EXPECT_EQ(run.result, kFileOpItemsSkipped);
+  ASSERT_EQ(windows.errors.size(), 1u);
+  EXPECT_EQ(windows.errors[0].code, std::errc::permission_denied);
+  EXPECT_EQ(resultTree().count("Video/closed.txt"), 0u);
+}
+
+TEST_F(FileOperationTest, NameTakenWhileTheCopyRunsIsNotOverwritten) {
+  build(drive('d'), {{"Video/a.txt", "source a"}, {"Video/sub/b.txt", "source b"}});
+  shell::CopyOptions o;
+  o.hooks.beforeEntry = [&](const std::string& path) {
+    // Another program creates the very names the copy is about to use.
+    if (path.size() >= 5 && path.compare(path.size() - 5, 5, "a.txt") == 0) {
+      devcollect::testing::writeFile(result() / "Video" / "a.txt", "theirs");
+    }
+    if (path.size() >= 3 && path.compare(path.size() - 3, 3, "sub") == 0) {
+      std::filesystem::create_directories(result() / "Video" / "sub");
+      devcollect::testing::writeFile(result() / "Video" / "sub" / "mine", "theirs too");
+    }
+  };
+  TestWindows windows;
+  EXPECT_EQ(operationCopy({"D:\\Video"}, "C:\\Result", windows, o).result, kFileOpSuccess);
+  const Tree after = resultTree();
+  EXPECT_EQ(after.at("Video/a.txt").content, "theirs");
+  EXPECT_EQ(after.at(std::string("Video/a") + kCopy + ".txt").content, "source a");
+  EXPECT_EQ(after.at("Video/sub/mine").content, "theirs too");
+  EXPECT_EQ(after.at(std::string("Video/sub") + kCopy + "/b.txt").content, "source b");
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "shell_fixture.h"
+
+namespace devcollect::testing {
+
+ShellTest::ShellTest() {
+  std::filesystem::create_directories(result());
+  std::filesystem::create_directories(drive('d'));
+  paths::setActiveDriveMap(paths::DriveMap(temp_ / "drives"));
+}
+
+ShellTest::~ShellTest() { shell::setShellWindowsFactory(nullptr); }
+
+RunResult ShellTest::shellCopy(const std::string& from, const std::string& to, shell::AnswerScript answers,
+                               WORD flags, UINT function) {
+  TestWindows windows(std::move(answers));
+  RunResult run;
+  shell::setShellWindowsFactory([&](HWND) {
+    ++run.windowsMade;
+    return shell::borrowWindows(windows);
+  });
+  const std::string fromList = from.empty() ? std::string(1, '\0') : from + '\0';
+  const std::string toList = to + '\0';
+  SHFILEOPSTRUCTA op{};
+  op.wFunc = function;
+  op.pFrom = fromList.c_str();
+  op.pTo = toList.c_str();
+  op.fFlags = flags;
+  op.fAnyOperationsAborted = 7;
+  run.result = SHFileOperationA(&op);
+  run.aborted = op.fAnyOperationsAborted != 0;
+  run.log = windows.log();
+  return run;
+}
+
+RunResult ShellTest::operationCopy(const std::vector<std::string>& from, const std::string& to,
+                                   TestWindows& windows, shell::CopyOptions options) {
+  shell::CopyOperation operation(from, to, windows, paths::DriveMap(temp_ / "drives"), std::move(options));
+  windows.run(operation);
+  RunResult run;
+  run.result = operation.result();
+  run.aborted = operation.anyAborted();
+  run.log = windows.log();
+  return run;
+}
+
+std::vector<std::string> temporaryNames(const Tree& tree) {
+  std::vector<std::string> names;
+  for (const auto& [path, entry] : tree) {
+    if (path.find(".devcollect-") != std::string::npos) names.push_back(path);
+  }
+  return names;
+}
+
+std::string partialCopyProblems(const Tree& source, const Tree& copy) {
+  std::string problems;
+  for (const auto& [path, entry] : copy) {
+    const auto it = source.find(path);
+    if (it == source.end()) {
+      problems += "not in the source: " + path + "\n";
+      continue;
+    }
+    if (entry.kind != it->second.kind) problems += "kind differs: " + path + "\n";
+    if (entry.kind == 'f' || entry.kind == 'l') {
+      if (entry.content != it->second.content) problems += "content differs: " + path + "\n";
+    }
+    if (entry.kind == 'f') {
+      if (entry.mode != it->second.mode) problems += "mode differs: " + path + "\n";
+      if (entry.mtime.tv_sec != it->second.mtime.tv_sec || entry.mtime.tv_nsec != it->second.mtime.tv_nsec) {
+        problems += "time differs: " + path + "\n";
+      }
+    }
+  }
+  return problems;
+}
+
+}  // namespace devcollect::testing

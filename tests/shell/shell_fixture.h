@@ -1,0 +1,67 @@
+#pragma once
+// A temporary drive C with an empty result folder and a drive D for sources,
+// and SHFileOperationA runs answered by a script.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "paths/windows_path.h"
+#include "shell/file_operation.h"
+#include "shell/scripted_windows.h"
+#include "shell/shell_api.h"
+#include "support/temp_dir.h"
+#include "support/tree.h"
+
+namespace devcollect::testing {
+
+// Scripted windows whose item errors a test can answer itself.
+class TestWindows : public shell::ScriptedWindows {
+ public:
+  using ScriptedWindows::ScriptedWindows;
+  std::function<shell::Decision(const shell::ItemError&)> onItemError;
+  std::vector<shell::ItemError> errors;
+
+  shell::Decision itemFailed(const shell::ItemError& error) override {
+    errors.push_back(error);  // the engine asks one question at a time
+    const shell::Decision scripted = ScriptedWindows::itemFailed(error);
+    return onItemError ? onItemError(error) : scripted;
+  }
+};
+
+struct RunResult {
+  int result = -1;
+  bool aborted = false;
+  std::vector<std::string> log;
+  unsigned windowsMade = 0;
+};
+
+class ShellTest : public ::testing::Test {
+ protected:
+  ShellTest();
+  ~ShellTest() override;
+
+  [[nodiscard]] std::filesystem::path drive(char letter) const { return temp_ / "drives" / std::string(1, letter); }
+  [[nodiscard]] std::filesystem::path result() const { return drive('c') / "Result"; }
+
+  // SHFileOperationA as the program calls it, with one source and one destination (CP949).
+  RunResult shellCopy(const std::string& from, const std::string& to = "C:\\\\Result\\",
+                      shell::AnswerScript answers = {}, WORD flags = FOF_ALLOWUNDO | FOF_RENAMEONCOLLISION,
+                      UINT function = FO_COPY);
+
+  // The same operation with engine options, through windows the test keeps.
+  RunResult operationCopy(const std::vector<std::string>& from, const std::string& to, TestWindows& windows,
+                          shell::CopyOptions options);
+
+  TempDir temp_;
+};
+
+// Names in the tree that a copy's temporary files would have.
+[[nodiscard]] std::vector<std::string> temporaryNames(const Tree& tree);
+
+// Every file and link of `copy` stands in `source` with the same content, mode and time.
+[[nodiscard]] std::string partialCopyProblems(const Tree& source, const Tree& copy);
+
+}  // namespace devcollect::testing
