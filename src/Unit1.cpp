@@ -1,0 +1,134 @@
+#include "Unit1.h"
+
+#include <QFont>
+#include <QTimer>
+#include <QWindow>
+#include <array>
+
+#include "app/application.h"
+#include "app/message_box.h"
+#include "app/window_handle.h"
+#include "shell/shell_api.h"
+#include "text/ansi_text.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+using devcollect::text::ansi;
+
+// Every text of the run, in CP949, converted once.
+const char* const kResultIni = "C:\\\\Result\\12345678\\12345678.ini";
+const char* const kResultFolder = "C:\\\\Result\\";
+const std::string kDeviceNameSection = "Device Name";
+const std::string kCopyFolderSection = "Copy Folder Path";
+const std::array<std::string, 4> kDeviceKeys = {"Graphic Card", "Sound Card", "NetWork Card", "MainBoard"};
+const std::array<std::string, 4> kDeviceLabels = {"Graphic Card = ", "Sound Card = ", "NetWork Card = ",
+                                                  "MainBoard Card = "};
+const std::string kLineStart = ansi("ini File의 정보를 취합하기 시작합니다.");
+const std::string kLineFiles = ansi("복사할 파일의 정보를 취합하기 시작합니다.");
+const std::string kLineCheck = ansi("정보를 확인합니다.");
+const std::string kLineFolders = ansi("복사할 디렉토리에 관한 정보를 취합하기 시작합니다.");
+const std::string kLineCollected = ansi("모든 정보의 취합 작업을 마칩니다.");
+const std::string kCopyStarts = ansi(" 의 복사를 시작합니다.");
+const std::string kCopyDone = ansi(" 의 복사를 완료하였습니다.");
+const std::string kCopyFailedLine = ansi(" 의 복사에 실패하였습니다.");
+const std::string kCopySucceeded = ansi(" 복사를 성공하였습니다.");
+const std::string kAllCopied = ansi("모든 폴더의 복사를 완료하였습니다.");
+const std::string kSomeFailed = ansi("일부 폴더의 복사에 실패하였습니다.");
+const std::string kCopyFailedBox = "Copy Failed";
+
+constexpr int kOuterLeft = 192;
+constexpr int kOuterTop = 114;
+constexpr int kOuterWidth = 570;
+constexpr int kOuterHeight = 540;
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  setupUi(this);
+  // 11 pixels high, as the form's font; a form description gives points only.
+  QFont form = font();
+  form.setPixelSize(11);
+  setFont(form);
+  move(kOuterLeft, kOuterTop);
+}
+
+TForm1::~TForm1() = default;
+
+HWND TForm1::Handle() { return handleOf(this); }
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  placeOuterFrame();
+  // A window manager adds its frame only after the window is shown.
+  QTimer::singleShot(0, this, [this] { placeOuterFrame(); });
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) placeOuterFrame();
+}
+
+void TForm1::placeOuterFrame() {
+  if (framePlaced_ || windowHandle() == nullptr) return;
+  const QMargins frame = windowHandle()->frameMargins();
+  resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
+  move(kOuterLeft, kOuterTop);
+  // Done once the frame is known; without a window manager there is none.
+  framePlaced_ = !frame.isNull() || QGuiApplication::platformName() != QLatin1String("xcb");
+}
+
+void TForm1::Button1Click() {
+  try {
+    Button1Click(sender());
+  } catch (...) {
+    // Handed to the error box here: Qt's widget code, which the click passes
+    // through, is built without exception support and cannot unwind safely.
+    Application->HandleException(std::current_exception());
+  }
+}
+
+void TForm1::Button1Click(QObject* Sender) {
+  (void)Sender;
+  Button1->setEnabled(false);
+  ListBox1->appendLine(kLineStart);
+  IniFile = std::make_unique<TIniFile>(kResultIni);
+  ListBox1->appendLine(kLineFiles);
+  std::array<std::string, 4> names;
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = IniFile->ReadString(kDeviceNameSection, kDeviceKeys[i], "");
+  ListBox1->appendLine(kLineCheck);
+  for (std::size_t i = 0; i < names.size(); ++i) ListBox1->appendLine(kDeviceLabels[i] + names[i]);
+  ListBox1->appendLine(kLineFolders);
+  std::array<std::string, 4> folders;
+  for (std::size_t i = 0; i < folders.size(); ++i) folders[i] = IniFile->ReadString(kCopyFolderSection, names[i], "");
+  ListBox1->appendLine(kLineCollected);
+  bool allCopied = true;
+  for (const std::string& folder : folders) {
+    ListBox1->appendLine(folder + kCopyStarts);
+    const bool copied = CopyFolder(folder);
+    allCopied = allCopied && copied;
+    ListBox1->appendLine(folder + (copied ? kCopyDone : kCopyFailedLine));
+  }
+  IniFile.reset();
+  showMessageBox(allCopied ? kAllCopied : kSomeFailed);
+  Button1->setEnabled(true);
+}
+
+bool TForm1::CopyFolder(std::string path) {
+  // Each list ends with two zero bytes: the name's own and the list's.
+  const std::string from = path + '\0';
+  const std::string to = std::string(kResultFolder) + '\0';
+  SHFILEOPSTRUCTA request{};
+  request.hwnd = Handle();
+  request.wFunc = FO_COPY;
+  request.pFrom = from.c_str();
+  request.pTo = to.c_str();
+  request.fFlags = FOF_ALLOWUNDO | FOF_RENAMEONCOLLISION;
+  if (SHFileOperationA(&request) != 0) {
+    showMessageBox(kCopyFailedBox);
+    return false;
+  }
+  ListBox1->appendLine(path + kCopySucceeded);
+  return true;
+}

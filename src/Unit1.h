@@ -1,0 +1,51 @@
+#pragma once
+// The main window: a start button and the progress log. Pressing the button
+// runs the collection: the four device folders that the result configuration
+// file names are copied into the result folder.
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "profile/ini_file.h"
+#include "ui_Unit1.h"
+#include "windows_types.h"
+
+class TForm1 : public QWidget, public Ui_TForm1 {
+  Q_OBJECT
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The collection run. Appends its 17 lines and one success line per
+  // folder copied, and ends with a message box; returns after that box has
+  // been closed and the button enabled again. An error raised on the way
+  // ends the run where it stands and leaves the button disabled.
+  void Button1Click(QObject* Sender);
+
+  // Copies the folder `path` (CP949) with everything under it into the result
+  // folder through the shell. Appends the success line when the shell
+  // answers 0, else shows "Copy Failed"; returns whether it succeeded.
+  bool CopyFolder(std::string path);
+
+  // The window system's handle of this window.
+  [[nodiscard]] HWND Handle();
+
+ public slots:
+  // The click binding of Button1.
+  void Button1Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // Sizes the window so that its outer frame is 570 by 540 at 192, 114.
+  void placeOuterFrame();
+
+  std::unique_ptr<TIniFile> IniFile;
+  bool framePlaced_ = false;
+};
+
+// The main window, from start-up to the end of the program.
+extern TForm1* Form1;

@@ -1,0 +1,73 @@
+#include "app/application.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QWidget>
+
+#include "app/message_box.h"
+#include "app/shell_windows_qt.h"
+#include "shell/shell_windows.h"
+#include "text/ansi_text.h"
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // The icon lives in this static library; the linker keeps it only when named.
+  Q_INIT_RESOURCE(devcollect);
+  title_ = titleFromFileName(QFileInfo(applicationFilePath()).fileName());
+  // The name Linux desktops show for the program (WM_CLASS); the window's own
+  // title bar keeps the window's caption alone.
+  setApplicationName(title_);
+  setWindowIcon(QIcon(QStringLiteral(":/MAINICON.ico")));
+  devcollect::shell::setShellWindowsFactory(
+      [](HWND owner) { return std::make_unique<QtShellWindows>(windowOf(owner)); });
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  devcollect::shell::setShellWindowsFactory(nullptr);
+  mainForm_.reset();
+  if (Application == this) Application = nullptr;
+}
+
+int TApplication::Run() {
+  if (mainForm_) mainForm_->show();
+  exec();
+  return 0;
+}
+
+QString TApplication::titleFromFileName(const QString& fileName) {
+  QString name = QFileInfo(fileName).fileName();
+  const qsizetype dot = name.indexOf(QLatin1Char('.'));
+  if (dot >= 0) name.truncate(dot);
+  if (name.isEmpty()) return name;
+  return name.left(1) + name.mid(1).toLower();
+}
+
+QString TApplication::withFullStop(const QString& text) {
+  if (!text.isEmpty() && text.back() > QLatin1Char('.')) return text + QLatin1Char('.');
+  return text;
+}
+
+QString TApplication::errorText(std::exception_ptr error) {
+  QString text;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    text = QString::fromStdString(devcollect::text::cp949ToUtf8Lossy(e.what()));
+  } catch (...) {
+    text = QStringLiteral("Unknown error");
+  }
+  return withFullStop(text);
+}
+
+void TApplication::HandleException(std::exception_ptr error) { showErrorBox(errorText(error)); }
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    HandleException(std::current_exception());
+    return true;
+  }
+}

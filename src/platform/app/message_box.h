@@ -1,0 +1,25 @@
+#pragma once
+// The program's boxes: the message box and the error box. Both are modal to
+// the whole program, captioned with the application title, stand in the
+// centre of the screen, and have one "OK" button that Enter, Esc and the
+// close button press alike.
+
+#include <QMessageBox>
+#include <QString>
+#include <string>
+
+// A message box that stands in the centre of the screen, not of a window.
+class CenteredMessageBox : public QMessageBox {
+  Q_OBJECT
+ public:
+  CenteredMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+// Shows `ansiText` (CP949) without icon and returns once the box is closed.
+void showMessageBox(const std::string& ansiText);
+
+// Shows `text` with the stop icon and returns once the box is closed.
+void showErrorBox(const QString& text);
