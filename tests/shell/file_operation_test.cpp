@@ -360,50 +360,49 @@ TEST_P(SpecialFileAnswers, DecideTheOutcome) {
 INSTANTIATE_TEST_SUITE_P(Answers, SpecialFileAnswers, ::testing::ValuesIn(kAnswers),
                          devcollect::testing::RowName());
 
-// The system calls of a file's copy, failing for files whose name holds "bad".
+// The system calls of a file's copy, with faults: a disk that fills up once a
+// file has 256 KiB written, and reads that fail for files whose name holds
+// "bad".
 class FailingIo {
  public:
-  explicit FailingIo(int error) {
-    error_ = error;
+  enum class Fault { DiskFull, ReadError };
+  explicit FailingIo(Fault fault) {
     saved_ = shell::fileIo();
-    shell::fileIo().copyFileRange = [](int, int, std::size_t) -> ssize_t {
-      errno = EXDEV;  // force the read/write way, where the fault is made
+    shell::fileIo().cloneFile = [](int, int) {
+      errno = EOPNOTSUPP;
       return -1;
     };
-    shell::fileIo().write = [](int fd, const void* buffer, std::size_t n) -> ssize_t {
-      if (isBad(fd)) {
-        errno = error_;
-        return -1;
-      }
-      return ::write(fd, buffer, n);
+    shell::fileIo().copyFileRange = [](int, int, std::size_t) -> ssize_t {
+      errno = EXDEV;  // the read/write way, where the faults are made
+      return -1;
     };
-    shell::fileIo().read = [](int fd, void* buffer, std::size_t n) -> ssize_t {
-      if (isBad(fd) && error_ == EIO) {
-        errno = EIO;
-        return -1;
-      }
-      return ::read(fd, buffer, n);
-    };
+    if (fault == Fault::DiskFull) {
+      shell::fileIo().write = [](int fd, const void* buffer, std::size_t n) -> ssize_t {
+        if (lseek(fd, 0, SEEK_CUR) >= (256 << 10)) {
+          errno = ENOSPC;
+          return -1;
+        }
+        return ::write(fd, buffer, n);
+      };
+    } else {
+      shell::fileIo().read = [](int fd, void* buffer, std::size_t n) -> ssize_t {
+        char link[64];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        char target[4096];
+        const ssize_t length = readlink(link, target, sizeof target);
+        if (length > 0 && std::string_view(target, static_cast<std::size_t>(length)).find("bad") != std::string_view::npos) {
+          errno = EIO;
+          return -1;
+        }
+        return ::read(fd, buffer, n);
+      };
+    }
   }
   ~FailingIo() { shell::fileIo() = saved_; }
   FailingIo(const FailingIo&) = delete;
   FailingIo& operator=(const FailingIo&) = delete;
 
  private:
-  // The source and its unnamed copy are told by the source's open descriptor.
-  static bool isBad(int fd) {
-    for (int other = fd - 1; other <= fd + 1; ++other) {
-      char link[64];
-      std::snprintf(link, sizeof link, "/proc/self/fd/%d", other);
-      char target[4096];
-      const ssize_t n = readlink(link, target, sizeof target - 1);
-      if (n > 0 && std::string_view(target, static_cast<std::size_t>(n)).find("bad") != std::string_view::npos) {
-        return true;
-      }
-    }
-    return false;
-  }
-  static inline int error_ = 0;
   shell::FileIo saved_{};
 };
 
@@ -412,7 +411,7 @@ TEST_F(FileOperationTest, FullDiskAsksAndLeavesNoPartialFile) {
   for (const char* answer : {"skip", "cancel"}) {
     std::filesystem::remove_all(result());
     std::filesystem::create_directories(result());
-    FailingIo full(ENOSPC);
+    FailingIo full(FailingIo::Fault::DiskFull);
     TestWindows windows(*shell::AnswerScript::parse(answer));
     shell::CopyOptions one;
     one.threads = 1;
@@ -430,7 +429,7 @@ TEST_F(FileOperationTest, FullDiskAsksAndLeavesNoPartialFile) {
 
 TEST_F(FileOperationTest, UnreadableFileIsAskedAbout) {
   build(drive('d'), {{"Video/good.txt", "good"}, {"Video/bad.txt", "unreadable"}});
-  FailingIo broken(EIO);
+  FailingIo broken(FailingIo::Fault::ReadError);
   TestWindows windows;
   const RunResult run = operationCopy({"D:\\Video"}, "C:\\Result", windows, {});
   EXPECT_EQ(run.result, kFileOpItemsSkipped);

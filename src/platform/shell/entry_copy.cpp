@@ -1,8 +1,6 @@
 #include "shell/entry_copy.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -76,7 +74,7 @@ EntryResult copyBytes(int src, int dst, std::uint64_t size, EntryContext& contex
   };
 
   if (context.target.clone.load(std::memory_order_relaxed) != TargetCapabilities::No && size > 0) {
-    if (ioctl(dst, FICLONE, src) == 0) {
+    if (io.cloneFile(src, dst) == 0) {
       context.target.clone.store(TargetCapabilities::Yes, std::memory_order_relaxed);
       afterChunk(size);
       return EntryResult::done();

@@ -1,10 +1,13 @@
 #include "shell/file_io.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace devcollect::shell {
 namespace {
 
+int systemCloneFile(int in, int out) { return ::ioctl(out, FICLONE, in); }
 ssize_t systemCopyFileRange(int in, int out, std::size_t length) {
   return ::copy_file_range(in, nullptr, out, nullptr, length, 0);
 }
@@ -13,7 +16,7 @@ ssize_t systemWrite(int fd, const void* buffer, std::size_t length) { return ::w
 
 }  // namespace
 
-FileIo systemFileIo() { return FileIo{systemCopyFileRange, systemRead, systemWrite}; }
+FileIo systemFileIo() { return FileIo{systemCloneFile, systemCopyFileRange, systemRead, systemWrite}; }
 
 FileIo& fileIo() {
   static FileIo io = systemFileIo();

@@ -10,6 +10,7 @@
 namespace devcollect::shell {
 
 struct FileIo {
+  int (*cloneFile)(int in, int out);  // FICLONE: the whole file at once where the file system shares blocks
   ssize_t (*copyFileRange)(int in, int out, std::size_t length);
   ssize_t (*read)(int fd, void* buffer, std::size_t length);
   ssize_t (*write)(int fd, const void* buffer, std::size_t length);

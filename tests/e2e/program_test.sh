@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The built program as a user runs it: on a virtual screen with a window
+# manager, the button pressed with the mouse, the boxes closed with Enter, the
+# copies checked in the result folder, the window closed with Alt+F4.
+set -euo pipefail
+program=$1
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/screen.sh"
+
+work=$(mktemp -d)
+cleanup() { rm -rf "$work"; }
+trap cleanup EXIT
+"$here/../../scripts/make-demo-drives" "$work/xdg/devcollect/drives"
+start_screen
+trap 'kill "$wm_pid" "$screen_pid" 2>/dev/null || true; cleanup' EXIT
+
+XDG_DATA_HOME=$work/xdg "$program" & app=$!
+window=$(wait_for_window Form1)
+xdotool windowactivate --sync "$window"
+# Button1 stands at 472,464 in the client area, 75 by 25 pixels.
+xdotool mousemove --window "$window" 509 476 click 1
+box=$(wait_for_window devcollect)
+xdotool windowactivate --sync "$box" key Return
+
+result=$work/xdg/devcollect/drives/c/Result
+for folder in 그래픽 사운드 네트워크 메인보드; do
+  # The copy must be complete before the final box shows, and the same as its source.
+  diff -r "$work/xdg/devcollect/drives/d/드라이버/$folder" "$result/$folder"
+done
+
+xdotool windowactivate --sync "$window" key alt+F4
+status=0
+wait "$app" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "the program ended with status $status" >&2
+  exit 1
+fi
+echo "program end to end: ok"

@@ -1,0 +1,210 @@
+// The main window and the collection run, driving the real TForm1 under the
+// offscreen platform. The run's lines are compared as CP949 bytes.
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest/QTest>
+#include <array>
+#include <memory>
+
+#include "Unit1.h"
+#include "app/application.h"
+#include "paths/windows_path.h"
+#include "support/box_answerer.h"
+#include "support/temp_dir.h"
+#include "support/tree.h"
+#include "text/ansi_text.h"
+
+using devcollect::testing::BoxAnswerer;
+using devcollect::text::ansi;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Four = std::array<std::string, 4>;
+
+// The lines of one run: the device names and folder paths as read, and
+// whether each copy succeeded.
+Lines expectedRun(const Four& names, const Four& folders, const std::array<bool, 4>& copied) {
+  Lines lines = {ansi("ini File의 정보를 취합하기 시작합니다."), ansi("복사할 파일의 정보를 취합하기 시작합니다."),
+                 ansi("정보를 확인합니다."),
+                 "Graphic Card = " + names[0],
+                 "Sound Card = " + names[1],
+                 "NetWork Card = " + names[2],
+                 "MainBoard Card = " + names[3],
+                 ansi("복사할 디렉토리에 관한 정보를 취합하기 시작합니다."),
+                 ansi("모든 정보의 취합 작업을 마칩니다.")};
+  for (std::size_t i = 0; i < 4; ++i) {
+    lines.push_back(folders[i] + ansi(" 의 복사를 시작합니다."));
+    if (copied[i]) lines.push_back(folders[i] + ansi(" 복사를 성공하였습니다."));
+    lines.push_back(folders[i] + ansi(copied[i] ? " 의 복사를 완료하였습니다." : " 의 복사에 실패하였습니다."));
+  }
+  return lines;
+}
+
+QString shown(const std::string& cp949) { return QString::fromStdString(devcollect::text::cp949ToUtf8Lossy(cp949)); }
+
+const char* const kExampleIni =
+    "[Device Name]\r\n"
+    "Graphic Card=VGA1\r\n"
+    "Sound Card='Audio B'\r\n"
+    "network card=LAN-C\r\n"
+    "[copy folder path]\r\n"
+    "vga1=D:\\Drivers\\Video\r\n"
+    "Audio B=D:\\Drivers\\Sound\r\n"
+    "LAN-C=D:\\Drivers\\Net\r\n";
+
+}  // namespace
+
+class FormTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() {
+    temp_ = std::make_unique<devcollect::testing::TempDir>();
+    std::filesystem::create_directories(drives() / "c" / "Result");
+    devcollect::testing::build(drives() / "d" / "Drivers", {{"Video/v.sys", "v"},
+                                                            {"Sound/s.sys", "s"},
+                                                            {"Net/n.sys", "n"},
+                                                            {"Board/b.sys", "b"}});
+    devcollect::paths::setActiveDriveMap(devcollect::paths::DriveMap(drives()));
+    form_ = std::make_unique<TForm1>();
+    Form1 = form_.get();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  }
+  void cleanup() {
+    form_.reset();
+    Form1 = nullptr;
+    temp_.reset();
+  }
+
+  void layoutAndCaptions() {
+    QCOMPARE(form_->frameGeometry(), QRect(192, 114, 570, 540));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Form1"));
+    QCOMPARE(form_->Button1->text(), QStringLiteral("Button1"));
+    QCOMPARE(QRect(form_->Button1->mapTo(form_.get(), QPoint(0, 0)), form_->Button1->size()),
+             QRect(472, 464, 75, 25));
+    QCOMPARE(QRect(form_->ListBox1->mapTo(form_.get(), QPoint(0, 0)), form_->ListBox1->size()),
+             QRect(16, 16, 449, 473));
+    QCOMPARE(form_->font().family(), QStringLiteral("NanumGothic"));
+    QCOMPARE(form_->font().pixelSize(), 11);
+    QCOMPARE(form_->ListBox1->count(), 0);
+    QCOMPARE(form_->focusWidget(), static_cast<QWidget*>(form_->Button1));
+    QCOMPARE(form_->Button1->nextInFocusChain(), static_cast<QWidget*>(form_->ListBox1));
+    QVERIFY(form_->windowIcon().availableSizes().contains(QSize(32, 32)));
+  }
+
+  void smallerWindowScrollsAndControlsStayPut() {
+    form_->resize(300, 200);
+    QTRY_VERIFY(form_->clientScroll->verticalScrollBar()->isVisible());
+    QVERIFY(form_->clientScroll->horizontalScrollBar()->isVisible());
+    QCOMPARE(form_->Button1->geometry(), QRect(472, 464, 75, 25));
+    QCOMPARE(form_->ListBox1->geometry(), QRect(16, 16, 449, 473));
+  }
+
+  void runWithoutConfigurationFile() {
+    BoxAnswerer answerer;
+    answerer.noteWhenSeen = [&] { return !form_->Button1->isEnabled(); };
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(form_->ListBox1->lines(), expectedRun({}, {}, {false, false, false, false}));
+    // Four empty sources give four "Copy Failed" boxes, then the final box.
+    QCOMPARE(answerer.seen().size(), std::size_t{5});
+    for (std::size_t i = 0; i < 4; ++i) QCOMPARE(answerer.seen()[i].text, QStringLiteral("Copy Failed"));
+    QCOMPARE(answerer.seen()[4].text, shown(ansi("일부 폴더의 복사에 실패하였습니다.")));
+    for (const auto& box : answerer.seen()) {
+      QVERIFY2(box.note, "the button must be disabled while a box is up");
+      QCOMPARE(box.caption, QStringLiteral("form_test"));
+    }
+    QVERIFY(form_->Button1->isEnabled());
+    QCOMPARE(form_->focusWidget(), static_cast<QWidget*>(form_->ListBox1));
+    QVERIFY(!std::filesystem::exists(drives() / "c" / "Result" / "12345678"));
+  }
+
+  void workedExample() {
+    writeIni(kExampleIni);
+    BoxAnswerer answerer;
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    const Four folders = {"D:\\Drivers\\Video", "D:\\Drivers\\Sound", "D:\\Drivers\\Net", ""};
+    QCOMPARE(form_->ListBox1->lines(), expectedRun({"VGA1", "Audio B", "LAN-C", ""}, folders, {true, true, true, false}));
+    QCOMPARE(answerer.seen().size(), std::size_t{2});
+    QCOMPARE(answerer.seen()[0].text, QStringLiteral("Copy Failed"));
+    QCOMPARE(answerer.seen()[1].text, shown(ansi("일부 폴더의 복사에 실패하였습니다.")));
+    const auto result = devcollect::testing::snapshot(drives() / "c" / "Result");
+    for (const char* copied : {"Video/v.sys", "Sound/s.sys", "Net/n.sys"}) QCOMPARE(result.count(copied), std::size_t{1});
+  }
+
+  void allFourCopied() {
+    writeIni(std::string("[Device Name]\r\nGraphic Card=VGA1\r\nSound Card=Audio B\r\nNetWork Card=LAN-C\r\nMainBoard=") +
+             ansi("메인보드") + "\r\n[Copy Folder Path]\r\nVGA1=D:\\Drivers\\Video\r\nAudio B=D:\\Drivers\\Sound\r\n" +
+             "LAN-C=D:\\Drivers\\Net\r\n" + ansi("메인보드") + "=D:\\Drivers\\Board\r\n");
+    BoxAnswerer answerer;
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    const Four folders = {"D:\\Drivers\\Video", "D:\\Drivers\\Sound", "D:\\Drivers\\Net", "D:\\Drivers\\Board"};
+    QCOMPARE(form_->ListBox1->lines(),
+             expectedRun({"VGA1", "Audio B", "LAN-C", ansi("메인보드")}, folders, {true, true, true, true}));
+    QCOMPARE(answerer.seen().size(), std::size_t{1});
+    QCOMPARE(answerer.seen()[0].text, shown(ansi("모든 폴더의 복사를 완료하였습니다.")));
+    QCOMPARE(answerer.seen()[0].icon, QMessageBox::NoIcon);
+  }
+
+  void missingFolderShowsTheShellErrorThenCopyFailed() {
+    writeIni("[Device Name]\nGraphic Card=G\n[Copy Folder Path]\nG=D:\\Drivers\\Missing\n");
+    BoxAnswerer answerer;
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QVERIFY(answerer.seen().size() >= 3);
+    QVERIFY2(answerer.seen()[0].text.contains(QStringLiteral("D:\\Drivers\\Missing")), qPrintable(answerer.seen()[0].text));
+    QCOMPARE(answerer.seen()[0].icon, QMessageBox::Critical);
+    QCOMPARE(answerer.seen()[1].text, QStringLiteral("Copy Failed"));
+    const Lines lines = form_->ListBox1->lines();
+    QCOMPARE(lines[10], std::string("D:\\Drivers\\Missing") + ansi(" 의 복사에 실패하였습니다."));
+  }
+
+  void twoRunsAndTwoDevicesOnOneFolder() {
+    writeIni("[Device Name]\nGraphic Card=X\nSound Card=X\n[Copy Folder Path]\nx=D:\\Drivers\\Video\n");
+    BoxAnswerer answerer;
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    const Four folders = {"D:\\Drivers\\Video", "D:\\Drivers\\Video", "", ""};
+    const Lines run = expectedRun({"X", "X", "", ""}, folders, {true, true, false, false});
+    QCOMPARE(form_->ListBox1->lines(), run);
+    form_->Button1->setFocus();
+    QTest::keyClick(form_->Button1, Qt::Key_Return);  // Enter starts the second run
+    Lines twice = run;
+    twice.insert(twice.end(), run.begin(), run.end());
+    QCOMPARE(form_->ListBox1->lines(), twice);
+    const auto result = devcollect::testing::snapshot(drives() / "c" / "Result");
+    for (const std::string name : {"Video", "Video - 복사본", "Video - 복사본 (2)", "Video - 복사본 (3)"}) {
+      QVERIFY2(result.count(name + "/v.sys") == 1, name.c_str());
+    }
+  }
+
+  void refusedLineShowsTheErrorBoxAndLeavesTheButtonOff() {
+    form_->ListBox1->setRowLimit(5);
+    BoxAnswerer answerer;
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(form_->ListBox1->count(), 5);
+    QCOMPARE(answerer.seen().size(), std::size_t{1});
+    QCOMPARE(answerer.seen()[0].text, QStringLiteral("Unable to insert a line."));
+    QCOMPARE(answerer.seen()[0].icon, QMessageBox::Critical);
+    QCOMPARE(answerer.seen()[0].caption, QStringLiteral("form_test"));
+    QVERIFY(!form_->Button1->isEnabled());
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);  // a disabled button starts nothing
+    QCOMPARE(form_->ListBox1->count(), 5);
+  }
+
+ private:
+  [[nodiscard]] std::filesystem::path drives() const { return temp_->path() / "drives"; }
+  void writeIni(const std::string& bytes) const {
+    devcollect::testing::writeFile(drives() / "c" / "Result" / "12345678" / "12345678.ini", bytes);
+  }
+
+  std::unique_ptr<devcollect::testing::TempDir> temp_;
+  std::unique_ptr<TForm1> form_;
+};
+
+int main(int argc, char** argv) {
+  TApplication application(argc, argv);
+  FormTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "form_test.moc"
