@@ -32,6 +32,7 @@ class NoWindows : public ShellWindows {
 
 std::mutex factoryMutex;
 ShellWindowsFactory installedFactory;
+std::atomic<unsigned> copyWorkers{0};
 
 // The names of a list of zero-ended names that ends with a second zero.
 std::vector<std::string> parseNameList(LPCSTR list) {
@@ -74,6 +75,8 @@ CopyOptions withDisplay(CopyOptions options, const paths::DriveMap& drives) {
 }
 
 }  // namespace
+
+void setCopyWorkers(unsigned workers) { copyWorkers = workers; }
 
 ShellWindowsFactory setShellWindowsFactory(ShellWindowsFactory factory) {
   std::lock_guard lock(factoryMutex);
@@ -178,7 +181,9 @@ int SHFileOperationA(SHFILEOPSTRUCTA* lpFileOp) {
   if (sources.empty() || destinations.empty()) return kFileOpNoSource;
 
   auto windows = makeShellWindows(lpFileOp->hwnd);
-  CopyOperation operation(sources, destinations.front(), *windows, devcollect::paths::activeDriveMap());
+  CopyOptions options;
+  options.threads = copyWorkers.load();
+  CopyOperation operation(sources, destinations.front(), *windows, devcollect::paths::activeDriveMap(), options);
   windows->run(operation);
   lpFileOp->fAnyOperationsAborted = operation.anyAborted() ? 1 : 0;
   return operation.result();

@@ -39,4 +39,8 @@ class CopyOperation : public RunningOperation {
   bool anyAborted_ = false;
 };
 
+// The number of workers that SHFileOperationA's copies use (0, the default:
+// as many as there are cores, at most 8). For benchmarks.
+void setCopyWorkers(unsigned workers);
+
 }  // namespace devcollect::shell
