@@ -70,7 +70,7 @@ class CopyEngine {
                                  CopyDelegate& delegate);
 
   // Asks the running copy to stop; safe from any thread at any time. The copy
-  // looks at it before every entry and every 8 MiB.
+  // looks at it before every entry and every 16 MiB.
   void requestCancel();
   [[nodiscard]] bool cancelRequested() const;
 

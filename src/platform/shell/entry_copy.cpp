@@ -16,9 +16,9 @@
 namespace devcollect::shell {
 namespace {
 
-// copy_file_range moves this much per call, so progress and cancel are looked
-// at within a large file.
-constexpr std::size_t kChunk = 8u << 20;
+// copy_file_range moves this much per call: few calls, and still progress and
+// cancel are looked at every 16 MiB within a large file.
+constexpr std::size_t kChunk = 16u << 20;
 // The read/write fallback's buffer: large enough for few calls, small enough
 // to stay in the CPU's L2 cache.
 constexpr std::size_t kBuffer = 128u << 10;
