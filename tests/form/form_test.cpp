@@ -150,8 +150,10 @@ class FormTest : public QObject {
   void missingFolderShowsTheShellErrorThenCopyFailed() {
     writeIni("[Device Name]\nGraphic Card=G\n[Copy Folder Path]\nG=D:\\Drivers\\Missing\n");
     BoxAnswerer answerer;
+    answerer.noteWhenSeen = [&] { return !form_->Button1->isEnabled(); };
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     QVERIFY(answerer.seen().size() >= 3);
+    QVERIFY2(answerer.seen()[0].note, "the button must be disabled while the shell's window is up");
     QVERIFY2(answerer.seen()[0].text.contains(QStringLiteral("D:\\Drivers\\Missing")), qPrintable(answerer.seen()[0].text));
     QCOMPARE(answerer.seen()[0].icon, QMessageBox::Critical);
     QCOMPARE(answerer.seen()[1].text, QStringLiteral("Copy Failed"));

@@ -191,7 +191,8 @@ class CopyEngine::Run {
         progress_(progress),
         cancel_(cancel),
         delegate_(delegate),
-        context_{target_, progress_, cancel_, options_.hooks, currentUmask()} {
+        context_{target_, progress_, cancel_, options_.hooks, currentUmask()},
+        workers_(workerCount(options_.threads)) {
     if (!options_.unnamedFiles) target_.unnamedFiles = TargetCapabilities::No;
   }
 
@@ -199,8 +200,7 @@ class CopyEngine::Run {
     std::atomic<bool> stopScan{false};
     std::thread scanner([&] { scanTotals(sources, progress_, stopScan); });
     std::vector<std::thread> workers;
-    const unsigned count = workerCount(options_.threads);
-    for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < workers_; ++i) workers.emplace_back([this] { work(); });
 
     copySources(sources, destination);
 
@@ -384,7 +384,7 @@ class CopyEngine::Run {
         if (batch.size() >= kBatchFiles) {
           // Hand the batch out while others may be idle; copy it here when
           // enough wait already, so memory stays flat on huge folders.
-          if (queue_.waitingBatches() < 2 * workerCount(options_.threads)) {
+          if (queue_.waitingBatches() < 2 * workers_) {
             node->pending.fetch_add(1);
             queue_.push(Task{nullptr, handles, std::move(batch)});
           } else {
@@ -472,6 +472,7 @@ class CopyEngine::Run {
   CopyDelegate& delegate_;
   TargetCapabilities target_;
   EntryContext context_;
+  const unsigned workers_;
   WorkQueue queue_;
   std::mutex questionMutex_;
   std::atomic<std::uint64_t> skipped_{0};

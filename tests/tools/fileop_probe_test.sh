@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# fileop-probe runs one copy as the program does, answers its windows from the
+# script, prints each window and the result, and exits 0 only on result 0.
+set -euo pipefail
+probe=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/c/Result" "$work/d/Drivers/Video/sub"
+echo driver > "$work/d/Drivers/Video/sub/비디오.sys"
+mkfifo "$work/d/Drivers/Video/pipe"
+
+fail() { printf '%s\n' "$*" >&2; exit 1; }
+
+out=$("$probe" --drives "$work" 'D:\Drivers\Video' 'C:\\Result\') && fail "a skipped FIFO must not give exit status 0"
+grep -q '^item error: D:\\Drivers\\Video\\pipe: .* -> skip$' <<<"$out" || fail "no item error line in: $out"
+grep -q '^result: 0x10000' <<<"$out" || fail "wrong result in: $out"
+cmp "$work/d/Drivers/Video/sub/비디오.sys" "$work/c/Result/Video/sub/비디오.sys"
+
+rm "$work/d/Drivers/Video/pipe"
+out=$("$probe" --drives "$work" 'd:\drivers\video' 'C:\\Result\') || fail "a clean copy must give exit status 0: $out"
+[ "$out" = "result: 0x0" ] || fail "unexpected output: $out"
+[ -f "$work/c/Result/Video - 복사본/sub/비디오.sys" ] || fail "the second copy must be Video - 복사본"
+
+out=$("$probe" --drives "$work" --answers no 'D:\Drivers\Video' 'C:\New') && fail "declining the folder must fail"
+grep -q '^question: create folder C:\\New? no$' <<<"$out" || fail "no question line in: $out"
+[ ! -e "$work/c/New" ] || fail "the declined folder was created"
+
+status=0
+"$probe" --answers maybe a b 2>/dev/null || status=$?
+[ "$status" -eq 2 ] || fail "an unknown answer must be a usage error (status 2), got $status"
+echo "fileop-probe: ok"
