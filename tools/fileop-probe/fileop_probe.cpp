@@ -1,9 +1,9 @@
 // fileop-probe: runs one FO_COPY of the program's kind from the command line.
 //
-//   fileop-probe [--drives DIR] [--answers SPEC] FROM TO
+//   fileop-probe [--drives DIR] [--answers LIST] FROM TO
 //
 // FROM and TO are Windows paths (or Linux paths starting with '/'), typed in
-// UTF-8. The windows are answered from SPEC, a comma-separated list taken in
+// UTF-8. The windows are answered from LIST, a comma-separated list taken in
 // order: yes/no for the question, retry/skip/cancel for item errors; once it
 // runs out, the question is answered yes and every item error skip. Prints one
 // line per window that would have been shown, then the result. Exit status: 0
@@ -23,7 +23,7 @@
 namespace {
 
 int usage(const char* why) {
-  std::cerr << "fileop-probe: " << why << "\nusage: fileop-probe [--drives DIR] [--answers SPEC] FROM TO\n";
+  std::cerr << "fileop-probe: " << why << "\nusage: fileop-probe [--drives DIR] [--answers LIST] FROM TO\n";
   return 2;
 }
 

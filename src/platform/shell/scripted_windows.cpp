@@ -5,14 +5,14 @@
 
 namespace devcollect::shell {
 
-std::optional<AnswerScript> AnswerScript::parse(std::string_view spec) {
+std::optional<AnswerScript> AnswerScript::parse(std::string_view answers) {
   AnswerScript script;
-  while (!spec.empty()) {
-    const std::size_t comma = spec.find(',');
-    const std::string word(spec.substr(0, comma));
+  while (!answers.empty()) {
+    const std::size_t comma = answers.find(',');
+    const std::string word(answers.substr(0, comma));
     if (word != "yes" && word != "no" && word != "retry" && word != "skip" && word != "cancel") return std::nullopt;
     script.answers.push_back(word);
-    spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+    answers = comma == std::string_view::npos ? std::string_view{} : answers.substr(comma + 1);
   }
   return script;
 }

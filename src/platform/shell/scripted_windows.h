@@ -20,7 +20,7 @@ struct AnswerScript {
   std::vector<std::string> answers;
 
   // Parses "yes,skip,cancel"; empty on an unknown word.
-  [[nodiscard]] static std::optional<AnswerScript> parse(std::string_view spec);
+  [[nodiscard]] static std::optional<AnswerScript> parse(std::string_view answers);
 };
 
 class ScriptedWindows : public ShellWindows {
