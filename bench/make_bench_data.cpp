@@ -78,8 +78,10 @@ void makeC(const fs::path& root) {
       fs::create_directories(dir);
       for (int f = 0; f < 50; ++f, ++files) {
         std::uint64_t size = 100 + random.next() % 20000;
-        if (files % 97 == 0) size = 20'000'000 + random.next() % 30'000'000;
-        else if (files % 11 == 0) size = 200'000 + random.next() % 800'000;
+        if (files % 97 == 0)
+          size = 20'000'000 + random.next() % 30'000'000;
+        else if (files % 11 == 0)
+          size = 200'000 + random.next() % 800'000;
         total += size;
         writeFile(dir / ("file" + std::to_string(f) + ".bin"), size, random);
         if (f % 10 == 0) fs::create_symlink("file" + std::to_string(f) + ".bin", dir / ("link" + std::to_string(f)));
@@ -115,10 +117,14 @@ int main(int argc, char** argv) {
     if (fs::exists(root)) continue;  // made before: the same bytes
     const fs::path partial = dir / (set + ".partial");
     fs::remove_all(partial);
-    if (set == "A") makeA(partial);
-    else if (set == "B") makeB(partial);
-    else if (set == "C") makeC(partial);
-    else if (set == "D") makeD(partial);
+    if (set == "A")
+      makeA(partial);
+    else if (set == "B")
+      makeB(partial);
+    else if (set == "C")
+      makeC(partial);
+    else if (set == "D")
+      makeD(partial);
     else {
       std::cerr << "unknown data set " << set << '\n';
       return 2;

@@ -23,8 +23,8 @@ const char* const kResultFolder = "C:\\\\Result\\";
 const std::string kDeviceNameSection = "Device Name";
 const std::string kCopyFolderSection = "Copy Folder Path";
 const std::array<std::string, 4> kDeviceKeys = {"Graphic Card", "Sound Card", "NetWork Card", "MainBoard"};
-const std::array<std::string, 4> kDeviceLabels = {"Graphic Card = ", "Sound Card = ", "NetWork Card = ",
-                                                  "MainBoard Card = "};
+const std::array<std::string, 4> kDeviceLabels = {
+    "Graphic Card = ", "Sound Card = ", "NetWork Card = ", "MainBoard Card = "};
 const std::string kLineStart = ansi("ini File의 정보를 취합하기 시작합니다.");
 const std::string kLineFiles = ansi("복사할 파일의 정보를 취합하기 시작합니다.");
 const std::string kLineCheck = ansi("정보를 확인합니다.");
@@ -75,8 +75,10 @@ void TForm1::placeOuterFrame() {
   const QMargins frame = windowHandle()->frameMargins();
   resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
   move(kOuterLeft, kOuterTop);
-  // Done once the frame is known; without a window manager there is none.
-  framePlaced_ = !frame.isNull() || QGuiApplication::platformName() != QLatin1String("xcb");
+  // Final once the frame is known, or once the window is active: a window
+  // manager frames a window before it activates it, and without one there is
+  // no frame. After that the user's moves and sizes stand.
+  framePlaced_ = !frame.isNull() || isActiveWindow();
 }
 
 void TForm1::Button1Click() {

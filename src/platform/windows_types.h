@@ -15,6 +15,3 @@ using LPVOID = void*;
 
 // A window handle: names a window of the application object's window system.
 using HWND = struct HWND__*;
-
-
-

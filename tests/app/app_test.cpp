@@ -62,11 +62,16 @@ class AppTest : public QObject {
   void titleFollowsTheProgramFileName_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("title");
-    QTest::newRow("upper case with extension") << "TOOL.EXE" << "Tool";
-    QTest::newRow("cut at the first full stop") << "my.tool.exe" << "my";
-    QTest::newRow("the program") << "devcollect" << "devcollect";
-    QTest::newRow("folder dropped, first letter kept") << "/usr/bin/DevCollect" << "Devcollect";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("upper case with extension") << "TOOL.EXE"
+                                               << "Tool";
+    QTest::newRow("cut at the first full stop") << "my.tool.exe"
+                                                << "my";
+    QTest::newRow("the program") << "devcollect"
+                                 << "devcollect";
+    QTest::newRow("folder dropped, first letter kept") << "/usr/bin/DevCollect"
+                                                       << "Devcollect";
+    QTest::newRow("empty") << ""
+                           << "";
   }
   void titleFollowsTheProgramFileName() {
     QFETCH(QString, file);
@@ -79,15 +84,24 @@ class AppTest : public QObject {
   void fullStopRule_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Unable to insert a line" << "Unable to insert a line.";
-    QTest::newRow("digit") << "Error 5" << "Error 5.";
-    QTest::newRow("Hangul") << "실패" << "실패.";
-    QTest::newRow("colon comes after the full stop") << "a:" << "a:.";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("exclamation mark") << "Stop!" << "Stop!";
-    QTest::newRow("closing parenthesis") << "(x)" << "(x)";
-    QTest::newRow("blank") << "end " << "end ";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "Unable to insert a line"
+                            << "Unable to insert a line.";
+    QTest::newRow("digit") << "Error 5"
+                           << "Error 5.";
+    QTest::newRow("Hangul") << "실패"
+                            << "실패.";
+    QTest::newRow("colon comes after the full stop") << "a:"
+                                                     << "a:.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("exclamation mark") << "Stop!"
+                                      << "Stop!";
+    QTest::newRow("closing parenthesis") << "(x)"
+                                         << "(x)";
+    QTest::newRow("blank") << "end "
+                           << "end ";
+    QTest::newRow("empty") << ""
+                           << "";
   }
   void fullStopRule() {
     QFETCH(QString, text);
@@ -150,7 +164,7 @@ class AppTest : public QObject {
     QCOMPARE(list.count(), 60);
     QCOMPARE(list.lines()[0], devcollect::text::ansi("줄 0"));
     QCOMPARE(list.lines()[3], wide);
-    QCOMPARE(list.currentRow(), -1);  // appending selects nothing
+    QCOMPARE(list.currentRow(), -1);                 // appending selects nothing
     QCOMPARE(list.verticalScrollBar()->value(), 0);  // and scrolls nowhere
     QCOMPARE(list.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(list.sizeHintForRow(0), 13);

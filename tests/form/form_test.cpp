@@ -26,7 +26,8 @@ using Four = std::array<std::string, 4>;
 // The lines of one run: the device names and folder paths as read, and
 // whether each copy succeeded.
 Lines expectedRun(const Four& names, const Four& folders, const std::array<bool, 4>& copied) {
-  Lines lines = {ansi("ini File의 정보를 취합하기 시작합니다."), ansi("복사할 파일의 정보를 취합하기 시작합니다."),
+  Lines lines = {ansi("ini File의 정보를 취합하기 시작합니다."),
+                 ansi("복사할 파일의 정보를 취합하기 시작합니다."),
                  ansi("정보를 확인합니다."),
                  "Graphic Card = " + names[0],
                  "Sound Card = " + names[1],
@@ -62,10 +63,8 @@ class FormTest : public QObject {
   void init() {
     temp_ = std::make_unique<devcollect::testing::TempDir>();
     std::filesystem::create_directories(drives() / "c" / "Result");
-    devcollect::testing::build(drives() / "d" / "Drivers", {{"Video/v.sys", "v"},
-                                                            {"Sound/s.sys", "s"},
-                                                            {"Net/n.sys", "n"},
-                                                            {"Board/b.sys", "b"}});
+    devcollect::testing::build(drives() / "d" / "Drivers",
+                               {{"Video/v.sys", "v"}, {"Sound/s.sys", "s"}, {"Net/n.sys", "n"}, {"Board/b.sys", "b"}});
     devcollect::paths::setActiveDriveMap(devcollect::paths::DriveMap(drives()));
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
@@ -82,8 +81,7 @@ class FormTest : public QObject {
     QCOMPARE(form_->frameGeometry(), QRect(192, 114, 570, 540));
     QCOMPARE(form_->windowTitle(), QStringLiteral("Form1"));
     QCOMPARE(form_->Button1->text(), QStringLiteral("Button1"));
-    QCOMPARE(QRect(form_->Button1->mapTo(form_.get(), QPoint(0, 0)), form_->Button1->size()),
-             QRect(472, 464, 75, 25));
+    QCOMPARE(QRect(form_->Button1->mapTo(form_.get(), QPoint(0, 0)), form_->Button1->size()), QRect(472, 464, 75, 25));
     QCOMPARE(QRect(form_->ListBox1->mapTo(form_.get(), QPoint(0, 0)), form_->ListBox1->size()),
              QRect(16, 16, 449, 473));
     QCOMPARE(form_->font().family(), QStringLiteral("NanumGothic"));
@@ -125,18 +123,21 @@ class FormTest : public QObject {
     BoxAnswerer answerer;
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     const Four folders = {"D:\\Drivers\\Video", "D:\\Drivers\\Sound", "D:\\Drivers\\Net", ""};
-    QCOMPARE(form_->ListBox1->lines(), expectedRun({"VGA1", "Audio B", "LAN-C", ""}, folders, {true, true, true, false}));
+    QCOMPARE(form_->ListBox1->lines(),
+             expectedRun({"VGA1", "Audio B", "LAN-C", ""}, folders, {true, true, true, false}));
     QCOMPARE(answerer.seen().size(), std::size_t{2});
     QCOMPARE(answerer.seen()[0].text, QStringLiteral("Copy Failed"));
     QCOMPARE(answerer.seen()[1].text, shown(ansi("일부 폴더의 복사에 실패하였습니다.")));
     const auto result = devcollect::testing::snapshot(drives() / "c" / "Result");
-    for (const char* copied : {"Video/v.sys", "Sound/s.sys", "Net/n.sys"}) QCOMPARE(result.count(copied), std::size_t{1});
+    for (const char* copied : {"Video/v.sys", "Sound/s.sys", "Net/n.sys"})
+      QCOMPARE(result.count(copied), std::size_t{1});
   }
 
   void allFourCopied() {
-    writeIni(std::string("[Device Name]\r\nGraphic Card=VGA1\r\nSound Card=Audio B\r\nNetWork Card=LAN-C\r\nMainBoard=") +
-             ansi("메인보드") + "\r\n[Copy Folder Path]\r\nVGA1=D:\\Drivers\\Video\r\nAudio B=D:\\Drivers\\Sound\r\n" +
-             "LAN-C=D:\\Drivers\\Net\r\n" + ansi("메인보드") + "=D:\\Drivers\\Board\r\n");
+    writeIni(
+        std::string("[Device Name]\r\nGraphic Card=VGA1\r\nSound Card=Audio B\r\nNetWork Card=LAN-C\r\nMainBoard=") +
+        ansi("메인보드") + "\r\n[Copy Folder Path]\r\nVGA1=D:\\Drivers\\Video\r\nAudio B=D:\\Drivers\\Sound\r\n" +
+        "LAN-C=D:\\Drivers\\Net\r\n" + ansi("메인보드") + "=D:\\Drivers\\Board\r\n");
     BoxAnswerer answerer;
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     const Four folders = {"D:\\Drivers\\Video", "D:\\Drivers\\Sound", "D:\\Drivers\\Net", "D:\\Drivers\\Board"};
@@ -154,7 +155,8 @@ class FormTest : public QObject {
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     QVERIFY(answerer.seen().size() >= 3);
     QVERIFY2(answerer.seen()[0].note, "the button must be disabled while the shell's window is up");
-    QVERIFY2(answerer.seen()[0].text.contains(QStringLiteral("D:\\Drivers\\Missing")), qPrintable(answerer.seen()[0].text));
+    QVERIFY2(answerer.seen()[0].text.contains(QStringLiteral("D:\\Drivers\\Missing")),
+             qPrintable(answerer.seen()[0].text));
     QCOMPARE(answerer.seen()[0].icon, QMessageBox::Critical);
     QCOMPARE(answerer.seen()[1].text, QStringLiteral("Copy Failed"));
     const Lines lines = form_->ListBox1->lines();

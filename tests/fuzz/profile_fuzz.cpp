@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rest = first == std::string_view::npos ? std::string_view{} : rest.substr(first + 1);
   const std::size_t second = rest.find('\0');
   const std::string key(rest.substr(0, second));
-  const std::optional<std::string> file(
-      second == std::string_view::npos ? std::string{} : std::string(rest.substr(second + 1)));
+  const std::optional<std::string> file(second == std::string_view::npos ? std::string{}
+                                                                         : std::string(rest.substr(second + 1)));
 
   for (const bool listing : {false, true}) {
     auto buffer = std::make_unique<char[]>(bufferSize == 0 ? 1 : bufferSize);

@@ -1,7 +1,6 @@
 // Windows paths on Linux: drive letters, separators, dots, case, wildcards.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "paths/case_fold.h"
@@ -45,15 +44,17 @@ class PathsTest : public ::testing::Test {
 
 struct ResolveCase {
   const char* name;
-  std::string windowsPath;               // CP949
-  std::vector<std::string> expected;     // relative to the temporary folder; empty: an error
+  std::string windowsPath;            // CP949
+  std::vector<std::string> expected;  // relative to the temporary folder; empty: an error
   PathProblem problem = PathProblem::NotFound;
 };
 
 const ResolveCase kResolveCases[] = {
-    {"the result configuration file", "C:\\\\Result\\12345678\\12345678.ini",
+    {"the result configuration file",
+     "C:\\\\Result\\12345678\\12345678.ini",
      {"drives/c/Result/12345678/12345678.ini"}},
-    {"small drive letter and other case", "c:\\RESULT\\12345678\\12345678.INI",
+    {"small drive letter and other case",
+     "c:\\RESULT\\12345678\\12345678.INI",
      {"drives/c/Result/12345678/12345678.ini"}},
     {"forward slashes and repeated separators", "D:/Drivers//\\Video", {"drives/d/Drivers/Video"}},
     {"trailing separator ignored", "D:\\Drivers\\Video\\", {"drives/d/Drivers/Video"}},
@@ -61,7 +62,8 @@ const ResolveCase kResolveCases[] = {
     {"dot-dot never above the drive's root", "D:\\..\\..\\Drivers", {"drives/d/Drivers"}},
     {"drive alone is its root", "D:\\", {"drives/d"}},
     {"drive as a link to a folder", "E:\\folder", {"drives/e/Folder"}},
-    {"wildcard in the last component", "D:\\Drivers\\Video\\*.txt",
+    {"wildcard in the last component",
+     "D:\\Drivers\\Video\\*.txt",
      {"drives/d/Drivers/Video/B.TXT", "drives/d/Drivers/Video/a.txt"}},
     {"wildcard selects folders too", "D:\\Drivers\\*o*", {"drives/d/Drivers/Sound", "drives/d/Drivers/Video"}},
     {"question mark is one character", "D:\\Drivers\\Video\\?.SYS", {"drives/d/Drivers/Video/c.sys"}},
@@ -111,8 +113,8 @@ TEST_F(PathsTest, LinuxAndRelativePaths) {
 }
 
 TEST_F(PathsTest, LiteralModeTakesWildcardsAsNames) {
-  const auto lookup = devcollect::paths::resolveExisting("D:\\Drivers\\*", drives_,
-                                                         devcollect::paths::Wildcards::Literal);
+  const auto lookup =
+      devcollect::paths::resolveExisting("D:\\Drivers\\*", drives_, devcollect::paths::Wildcards::Literal);
   ASSERT_FALSE(lookup.ok());
   EXPECT_EQ(lookup.errors.front().problem, PathProblem::NotFound);
 }
@@ -168,7 +170,12 @@ const FoldCase kFoldCases[] = {
     {"Cyrillic", "ДРАЙВЕР", "драйвер", true},
     {"Hangul has no case", "비디오", "비디오", true},
     {"different letters", "Video", "Vidéo", false},
-    {"not UTF-8 still compares", "\xff" "A", "\xff" "a", true},
+    {"not UTF-8 still compares",
+     "\xff"
+     "A",
+     "\xff"
+     "a",
+     true},
 };
 
 void PrintTo(const FoldCase& c, std::ostream* os) { *os << c.name; }

@@ -2,7 +2,6 @@
 // drive C.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,8 +265,7 @@ TEST_F(ProfileTest, WorkedExampleThroughTIniFile) {
   for (std::size_t i = 0; i < 4; ++i) folders[i] = ini->ReadString("Copy Folder Path", names[i], "");
   ini.reset();
   EXPECT_EQ(names, (std::array<std::string, 4>{"VGA1", "Audio B", "LAN-C", ""}));
-  EXPECT_EQ(folders,
-            (std::array<std::string, 4>{"D:\\Drivers\\Video", "D:\\Drivers\\Sound", "D:\\Drivers\\Net", ""}));
+  EXPECT_EQ(folders, (std::array<std::string, 4>{"D:\\Drivers\\Video", "D:\\Drivers\\Sound", "D:\\Drivers\\Net", ""}));
   EXPECT_EQ(devcollect::testing::readFile(iniPath()), before);
 }
 

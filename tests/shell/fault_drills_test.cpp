@@ -64,8 +64,8 @@ TEST_F(FaultDrills, RealFullDiskMidFile) {
 }
 
 TEST_F(FaultDrills, EntryThatDisappearsDuringTheCopy) {
-  build(drive('d'), {{"Video/keep.txt", "k"}, {"Video/gone.txt", "g"}, {"Video/sub/inner.txt", "i"},
-                     {"Video/later/x.txt", "x"}});
+  build(drive('d'),
+        {{"Video/keep.txt", "k"}, {"Video/gone.txt", "g"}, {"Video/sub/inner.txt", "i"}, {"Video/later/x.txt", "x"}});
   shell::CopyOptions o;
   o.hooks.beforeEntry = [](const std::string& path) {
     if (endsWith(path, "gone.txt")) std::filesystem::remove(path);
@@ -121,8 +121,7 @@ TEST_P(CancelAtRandom, LeavesOnlyCompleteFiles) {
     if (++seen == cancelAt) running->cancel();
   };
   TestWindows windows;
-  shell::CopyOperation operation({"D:\\Many"}, "C:\\Result", windows, devcollect::paths::DriveMap(temp_ / "drives"),
-                                 o);
+  shell::CopyOperation operation({"D:\\Many"}, "C:\\Result", windows, devcollect::paths::DriveMap(temp_ / "drives"), o);
   running = &operation;
   windows.run(operation);
   EXPECT_EQ(operation.result(), kFileOpCancelled);
@@ -208,7 +207,8 @@ TEST_F(FaultDrills, PropertyResultAgreesWithTheTree) {
       const std::string name = (parent.empty() ? "" : parent + "/") + "e" + std::to_string(i);
       const int kind = std::uniform_int_distribution<int>(0, 9)(random);
       if (kind < 5) {
-        devcollect::testing::writeFile(source / name, filler(std::uniform_int_distribution<std::size_t>(0, 9000)(random), 'x'));
+        devcollect::testing::writeFile(source / name,
+                                       filler(std::uniform_int_distribution<std::size_t>(0, 9000)(random), 'x'));
       } else if (kind < 8) {
         std::filesystem::create_directories(source / name);
         folders.push_back(name);

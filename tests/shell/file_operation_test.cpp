@@ -88,7 +88,8 @@ TEST_F(FileOperationTest, SecondAndThirdCopiesGetNewNamesAndReplaceNothing) {
   const Tree source = snapshot(drive('d') / "Drivers" / "Video");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(shellCopy("D:\\Drivers\\Video").result, kFileOpSuccess);
   const Tree after = resultTree();
-  for (const std::string& name : {std::string("Video"), std::string("Video") + kCopy, std::string("Video") + kCopy + " (2)"}) {
+  for (const std::string& name :
+       {std::string("Video"), std::string("Video") + kCopy, std::string("Video") + kCopy + " (2)"}) {
     EXPECT_EQ(treeDiff(source, subtree(after, name)), "") << name;
   }
   EXPECT_EQ(treeDiff(subtree(before, "12345678"), subtree(after, "12345678")), "");
@@ -245,6 +246,17 @@ TEST(ShellApiTest, RequestRecordIsBytePacked) {
   EXPECT_EQ(SHFileOperationA(nullptr), kFileOpInvalidRequest);
 }
 
+TEST_F(FileOperationTest, FileWhoseSizeReadsZeroStillHasItsBytesCopied) {
+  // Files of /proc report size 0 and have content; a truly empty file stays empty.
+  build(drive('d'), {{"empty.txt", ""}});
+  EXPECT_EQ(shellCopy("/proc/version").result, kFileOpSuccess);
+  EXPECT_EQ(shellCopy("D:\\empty.txt").result, kFileOpSuccess);
+  const Tree after = resultTree();
+  EXPECT_EQ(after.at("version").content, devcollect::testing::readFile("/proc/version"));
+  EXPECT_FALSE(after.at("version").content.empty());
+  EXPECT_EQ(after.at("empty.txt").content, "");
+}
+
 TEST_F(FileOperationTest, LinkGivenAsSourceIsFollowed) {
   build(drive('d'), {{"Drivers/Video/a", "a"}, {"VideoLink@", "Drivers/Video"}, {"Broken@", "nothing"}});
   EXPECT_EQ(shellCopy("D:\\VideoLink").result, kFileOpSuccess);
@@ -288,8 +300,8 @@ TEST_P(BothFileWays, CancelInTheMiddleOfALargeFileLeavesNoPartOfIt) {
     }
   };
   TestWindows windows;
-  shell::CopyOperation operation({"D:\\Video"}, "C:\\Result", windows,
-                                 devcollect::paths::DriveMap(temp_ / "drives"), o);
+  shell::CopyOperation operation({"D:\\Video"}, "C:\\Result", windows, devcollect::paths::DriveMap(temp_ / "drives"),
+                                 o);
   running = &operation;
   windows.run(operation);
   EXPECT_EQ(operation.result(), kFileOpCancelled);
@@ -357,8 +369,7 @@ TEST_P(SpecialFileAnswers, DecideTheOutcome) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, SpecialFileAnswers, ::testing::ValuesIn(kAnswers),
-                         devcollect::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Answers, SpecialFileAnswers, ::testing::ValuesIn(kAnswers), devcollect::testing::RowName());
 
 // The system calls of a file's copy, with faults: a disk that fills up once a
 // file has 256 KiB written, and reads that fail for files whose name holds
@@ -390,7 +401,8 @@ class FailingIo {
         std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
         char target[4096];
         const ssize_t length = readlink(link, target, sizeof target);
-        if (length > 0 && std::string_view(target, static_cast<std::size_t>(length)).find("bad") != std::string_view::npos) {
+        if (length > 0 &&
+            std::string_view(target, static_cast<std::size_t>(length)).find("bad") != std::string_view::npos) {
           errno = EIO;
           return -1;
         }

@@ -10,8 +10,8 @@ ShellTest::ShellTest() {
 
 ShellTest::~ShellTest() { shell::setShellWindowsFactory(nullptr); }
 
-RunResult ShellTest::shellCopy(const std::string& from, const std::string& to, shell::AnswerScript answers,
-                               WORD flags, UINT function) {
+RunResult ShellTest::shellCopy(const std::string& from, const std::string& to, shell::AnswerScript answers, WORD flags,
+                               UINT function) {
   TestWindows windows(std::move(answers));
   RunResult run;
   shell::setShellWindowsFactory([&](HWND) {
@@ -32,8 +32,8 @@ RunResult ShellTest::shellCopy(const std::string& from, const std::string& to, s
   return run;
 }
 
-RunResult ShellTest::operationCopy(const std::vector<std::string>& from, const std::string& to,
-                                   TestWindows& windows, shell::CopyOptions options) {
+RunResult ShellTest::operationCopy(const std::vector<std::string>& from, const std::string& to, TestWindows& windows,
+                                   shell::CopyOptions options) {
   shell::CopyOperation operation(from, to, windows, paths::DriveMap(temp_ / "drives"), std::move(options));
   windows.run(operation);
   RunResult run;

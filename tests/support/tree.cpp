@@ -15,8 +15,8 @@ namespace {
 void walk(const std::filesystem::path& dir, const std::string& relative, Tree& tree) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string name = relative.empty() ? entry.path().filename().string()
-                                              : relative + "/" + entry.path().filename().string();
+    const std::string name =
+        relative.empty() ? entry.path().filename().string() : relative + "/" + entry.path().filename().string();
     struct stat st {};
     if (lstat(entry.path().c_str(), &st) != 0) continue;
     TreeEntry e;

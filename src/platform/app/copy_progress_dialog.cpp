@@ -61,7 +61,8 @@ void CopyProgressDialog::refresh() {
   const bool final = progress.totalsFinal.load();
   if (!cancelling_) {
     const QString name = QString::fromStdString(progress.current());
-    current_->setText(name.isEmpty() ? QStringLiteral("복사할 항목을 찾는 중...") : QStringLiteral("복사하는 중: ") + name);
+    current_->setText(name.isEmpty() ? QStringLiteral("복사할 항목을 찾는 중...")
+                                     : QStringLiteral("복사하는 중: ") + name);
   }
   const QString more = final ? QString() : QStringLiteral(" 이상");
   counts_->setText(QStringLiteral("항목 %1개 중 %2개, %3%4 중 %5")
@@ -69,8 +70,9 @@ void CopyProgressDialog::refresh() {
                        .arg(itemsDone)
                        .arg(megabytes(bytesTotal), more, megabytes(bytesDone)));
   remaining_->setText(final ? timeLeft(bytesDone, bytesTotal, clock_.elapsed()) : QString());
-  bar_->setValue(bytesTotal == 0 ? 0 : static_cast<int>(1000.0 * static_cast<double>(bytesDone) /
-                                                        static_cast<double>(bytesTotal)));
+  bar_->setValue(bytesTotal == 0
+                     ? 0
+                     : static_cast<int>(1000.0 * static_cast<double>(bytesDone) / static_cast<double>(bytesTotal)));
 }
 
 void CopyProgressDialog::cancel() {

@@ -66,7 +66,8 @@ template <typename Ask>
 auto QtShellWindows::onGuiThread(Ask ask) -> decltype(ask()) {
   if (QThread::currentThread() == qApp->thread()) return ask();
   std::optional<decltype(ask())> answer;
-  QMetaObject::invokeMethod(qApp, [&] { answer = ask(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      qApp, [&] { answer = ask(); }, Qt::BlockingQueuedConnection);
   return *answer;
 }
 

@@ -108,8 +108,7 @@ DWORD placeList(const std::string& list, LPSTR buffer, DWORD size) {
 std::string listOf(const ProfileText& profile, LPCSTR section) {
   std::string list;
   auto add = [&](const std::string& name) {
-    const std::string cp949 =
-        profile.encoding == TextEncoding::Utf8 ? devcollect::text::utf8ToCp949(name) : name;
+    const std::string cp949 = profile.encoding == TextEncoding::Utf8 ? devcollect::text::utf8ToCp949(name) : name;
     list += cp949;
     list += '\0';
   };

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,7 +42,7 @@ struct FolderNode {
   std::string srcPath;
   std::string dstPath;
   std::shared_ptr<FolderNode> parent;
-  bool followLink = false;  // a source given by the caller: a link to it is followed
+  bool followLink = false;      // a source given by the caller: a link to it is followed
   std::atomic<int> pending{1};  // the listing, its handed-out batches, its sub-folders
   bool haveMetadata = false;
   mode_t mode = 0;
@@ -198,7 +199,12 @@ class CopyEngine::Run {
 
   CopyOutcome copy(const std::vector<std::string>& sources, const std::string& destination) {
     std::atomic<bool> stopScan{false};
-    std::thread scanner([&] { scanTotals(sources, progress_, stopScan); });
+    std::thread scanner([&] {
+      // Only on idle cores: on few cores the totals may come late, the copy not.
+      const sched_param idle{};
+      pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+      scanTotals(sources, progress_, stopScan);
+    });
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < workers_; ++i) workers.emplace_back([this] { work(); });
 
@@ -298,10 +304,9 @@ class CopyEngine::Run {
       const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
       if (fd < 0) return EntryResult::failed(ItemStep::OpenSource, errno, false);
       struct stat opened {};
-      EntryResult result = fstat(fd, &opened) != 0 ? EntryResult::failed(ItemStep::OpenSource, errno, false)
-                           : !S_ISREG(opened.st_mode)
-                               ? EntryResult::failed(ItemStep::UnsupportedType, ENODEV, false)
-                               : copyOpenFile(fd, opened, destinationFd, name, context_, source);
+      EntryResult result = fstat(fd, &opened) != 0    ? EntryResult::failed(ItemStep::OpenSource, errno, false)
+                           : !S_ISREG(opened.st_mode) ? EntryResult::failed(ItemStep::UnsupportedType, ENODEV, false)
+                                                      : copyOpenFile(fd, opened, destinationFd, name, context_, source);
       ::close(fd);
       return result;
     });
@@ -371,9 +376,10 @@ class CopyEngine::Run {
         if (type == DT_UNKNOWN) {
           struct stat entry {};
           if (fstatat(src, d->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
-            type = S_ISDIR(entry.st_mode) ? DT_DIR : S_ISLNK(entry.st_mode) ? DT_LNK
-                   : S_ISREG(entry.st_mode)                                 ? DT_REG
-                                                                            : DT_UNKNOWN;
+            type = S_ISDIR(entry.st_mode)   ? DT_DIR
+                   : S_ISLNK(entry.st_mode) ? DT_LNK
+                   : S_ISREG(entry.st_mode) ? DT_REG
+                                            : DT_UNKNOWN;
           }
         }
         if (type == DT_DIR) {
@@ -403,8 +409,8 @@ class CopyEngine::Run {
     const std::string srcPath = childPath(node->srcPath, name);
     if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(srcPath);
     std::string created;
-    const Outcome made = withRetries(srcPath, childPath(node->dstPath, name),
-                                     [&] { return makeFolder(dst, name, created); });
+    const Outcome made =
+        withRetries(srcPath, childPath(node->dstPath, name), [&] { return makeFolder(dst, name, created); });
     if (made != Outcome::Done) return;
     auto child = std::make_shared<FolderNode>();
     child->srcPath = srcPath;
@@ -416,29 +422,33 @@ class CopyEngine::Run {
 
   void copyEntries(const FolderHandles& handles, const std::vector<Entry>& entries) {
     const FolderNode& node = *handles.node;
-    const bool wantPaths = static_cast<bool>(options_.hooks.beforeEntry) || static_cast<bool>(options_.hooks.afterChunk);
+    const bool wantPaths =
+        static_cast<bool>(options_.hooks.beforeEntry) || static_cast<bool>(options_.hooks.afterChunk);
     for (const Entry& entry : entries) {
       if (cancel_.load(std::memory_order_relaxed)) return;
       const std::string srcPath = wantPaths || progress_.wantsCurrent() ? childPath(node.srcPath, entry.name) : "";
       if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(srcPath);
       if (!srcPath.empty()) noteCurrent(srcPath);
-      const Outcome outcome = withRetries(
-          srcPath.empty() ? childPath(node.srcPath, entry.name) : srcPath, childPath(node.dstPath, entry.name),
-          [&]() -> EntryResult {
-            unsigned char type = entry.type;
-            if (type != DT_REG && type != DT_LNK) {
-              // A device, FIFO or socket; look again, as Try Again may follow a change.
-              struct stat st {};
-              if (fstatat(handles.src, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                return EntryResult::failed(ItemStep::OpenSource, errno, false);
-              }
-              if (S_ISLNK(st.st_mode)) type = DT_LNK;
-              else if (S_ISREG(st.st_mode)) type = DT_REG;
-              else return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, false);
-            }
-            if (type == DT_LNK) return copyLinkEntry(handles.src, entry.name.c_str(), handles.dst);
-            return copyFileEntry(handles.src, entry.name.c_str(), handles.dst, context_, srcPath);
-          });
+      const Outcome outcome =
+          withRetries(srcPath.empty() ? childPath(node.srcPath, entry.name) : srcPath,
+                      childPath(node.dstPath, entry.name), [&]() -> EntryResult {
+                        unsigned char type = entry.type;
+                        if (type != DT_REG && type != DT_LNK) {
+                          // A device, FIFO or socket; look again, as Try Again may follow a change.
+                          struct stat st {};
+                          if (fstatat(handles.src, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                            return EntryResult::failed(ItemStep::OpenSource, errno, false);
+                          }
+                          if (S_ISLNK(st.st_mode))
+                            type = DT_LNK;
+                          else if (S_ISREG(st.st_mode))
+                            type = DT_REG;
+                          else
+                            return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, false);
+                        }
+                        if (type == DT_LNK) return copyLinkEntry(handles.src, entry.name.c_str(), handles.dst);
+                        return copyFileEntry(handles.src, entry.name.c_str(), handles.dst, context_, srcPath);
+                      });
       if (outcome == Outcome::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
     }
   }

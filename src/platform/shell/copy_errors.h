@@ -7,12 +7,12 @@
 namespace devcollect::shell {
 
 enum class ItemStep {
-  OpenSource,     // opening a file or folder to copy
-  ListFolder,     // reading the entries of a folder
-  ReadSource,     // reading a file's bytes or a link's target
-  CreateTarget,   // creating a file, folder or link in the destination
-  WriteTarget,    // writing a file's bytes
-  FinishTarget,   // setting mode and time, giving the file its name
+  OpenSource,       // opening a file or folder to copy
+  ListFolder,       // reading the entries of a folder
+  ReadSource,       // reading a file's bytes or a link's target
+  CreateTarget,     // creating a file, folder or link in the destination
+  WriteTarget,      // writing a file's bytes
+  FinishTarget,     // setting mode and time, giving the file its name
   UnsupportedType,  // a device, FIFO or socket: nothing that can be copied
 };
 

@@ -59,9 +59,7 @@ int createUnderFreeName(std::string_view name, bool isFolder, Create create, std
 
 int errorOf(int rc) { return rc == 0 ? 0 : errno; }
 
-bool fallbackWorthy(int error) {
-  return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL;
-}
+bool fallbackWorthy(int error) { return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL; }
 
 // Moves the bytes of `src` to `dst` (both at their current offsets).
 EntryResult copyBytes(int src, int dst, std::uint64_t size, EntryContext& context, const std::string& sourcePath,
@@ -84,7 +82,8 @@ EntryResult copyBytes(int src, int dst, std::uint64_t size, EntryContext& contex
     context.target.clone.compare_exchange_strong(expected, TargetCapabilities::No);
   }
 
-  bool useRange = true;
+  // A size of 0 for a file with content (as in /proc) tells nothing: read to its end.
+  bool useRange = size > 0;
   while (useRange && copied < size) {
     if (context.cancel.load(std::memory_order_relaxed)) return EntryResult::cancelled();
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - copied));
@@ -196,8 +195,47 @@ mode_t currentUmask() {
   return mask;
 }
 
+namespace {
+
+// True when `src`, whose size reads 0, holds no bytes indeed (files of /proc
+// read 0 and still have content). Leaves the offset at the start.
+bool reallyEmpty(int src) {
+  char byte = 0;
+  for (;;) {
+    const ssize_t n = fileIo().read(src, &byte, 1);
+    if (n == 0) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) lseek(src, 0, SEEK_SET);
+    return false;
+  }
+}
+
+// An empty file has no half-written state to hide, so it is created under its
+// name at once: no unnamed file, no link-in (which on ext4 also spares the
+// orphan list its lock).
+EntryResult createEmptyFile(const struct stat& st, int dstDir, std::string_view name, mode_t umask) {
+  Fd out;
+  std::string createdName;
+  const int error = createUnderFreeName(
+      name, false,
+      [&](const std::string& candidate) {
+        out.reset(openat(dstDir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
+        return out.get() >= 0 ? 0 : errno;
+      },
+      &createdName);
+  if (error != 0) return EntryResult::failed(ItemStep::CreateTarget, error, true);
+  if (const int finish = finishMetadata(out.get(), st, (st.st_mode & 0777) & ~umask); finish != 0) {
+    unlinkat(dstDir, createdName.c_str(), 0);
+    return EntryResult::failed(ItemStep::FinishTarget, finish, true);
+  }
+  return EntryResult::done();
+}
+
+}  // namespace
+
 EntryResult copyOpenFile(int src, const struct stat& st, int dstDir, std::string_view name, EntryContext& context,
                          const std::string& sourcePath) {
+  if (st.st_size == 0 && reallyEmpty(src)) return createEmptyFile(st, dstDir, name, context.umask);
   const mode_t createdMode = (st.st_mode & 0777) & ~context.umask;
   std::uint64_t copied = 0;
   auto undoProgress = [&] { context.progress.bytesDone.fetch_sub(copied, std::memory_order_relaxed); };
@@ -211,11 +249,11 @@ EntryResult copyOpenFile(int src, const struct stat& st, int dstDir, std::string
       if (result.status == EntryResult::Status::Done) {
         if (const int error = finishMetadata(out.get(), st, createdMode); error != 0) {
           result = EntryResult::failed(ItemStep::FinishTarget, error, true);
-        } else if (const int linkError = createUnderFreeName(
-                       name, false,
-                       [&](const std::string& candidate) {
-                         return linkUnnamed(out.get(), dstDir, candidate, context.target);
-                       });
+        } else if (const int linkError = createUnderFreeName(name, false,
+                                                             [&](const std::string& candidate) {
+                                                               return linkUnnamed(out.get(), dstDir, candidate,
+                                                                                  context.target);
+                                                             });
                    linkError != 0) {
           result = EntryResult::failed(ItemStep::FinishTarget, linkError, true);
         }

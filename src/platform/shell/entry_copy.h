@@ -33,10 +33,10 @@ struct CopyHooks {
 // file that needs it and shared by all workers of one copy.
 struct TargetCapabilities {
   enum : int { Unknown = 0, Yes = 1, No = 2 };
-  std::atomic<int> unnamedFiles{Unknown};    // O_TMPFILE
+  std::atomic<int> unnamedFiles{Unknown};      // O_TMPFILE
   std::atomic<int> linkByDescriptor{Unknown};  // linkat(AT_EMPTY_PATH), which needs CAP_DAC_READ_SEARCH
-  std::atomic<int> clone{Unknown};           // FICLONE
-  std::atomic<int> renameNoReplace{Unknown}; // renameat2(RENAME_NOREPLACE)
+  std::atomic<int> clone{Unknown};             // FICLONE
+  std::atomic<int> renameNoReplace{Unknown};   // renameat2(RENAME_NOREPLACE)
 };
 
 struct EntryContext {

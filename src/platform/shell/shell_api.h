@@ -62,15 +62,15 @@ inline constexpr WORD FOF_NORECURSION = 0x1000;
 // Results of SHFileOperationA. Anything but 0 means that not everything named
 // was copied.
 inline constexpr int kFileOpSuccess = 0;
-inline constexpr int kFileOpSourceNotFound = 0x2;          // a source name selects nothing
-inline constexpr int kFileOpDestinationNotFound = 0x3;     // the destination cannot be found or created
-inline constexpr int kFileOpNotSupported = 0x32;           // an operation or flag that is not provided
-inline constexpr int kFileOpInvalidRequest = 0x57;         // no request record
-inline constexpr int kFileOpDestinationInSource = 0x76;    // the destination is a source or inside one
-inline constexpr int kFileOpNoSource = 0x7C;               // the source or destination list is empty
-inline constexpr int kFileOpDestinationIsFile = 0x7E;      // the destination exists and is not a folder
-inline constexpr int kFileOpCancelled = 0x4C7;             // the user cancelled
-inline constexpr int kFileOpItemsSkipped = 0x10000;        // entries were left out after an error
+inline constexpr int kFileOpSourceNotFound = 0x2;        // a source name selects nothing
+inline constexpr int kFileOpDestinationNotFound = 0x3;   // the destination cannot be found or created
+inline constexpr int kFileOpNotSupported = 0x32;         // an operation or flag that is not provided
+inline constexpr int kFileOpInvalidRequest = 0x57;       // no request record
+inline constexpr int kFileOpDestinationInSource = 0x76;  // the destination is a source or inside one
+inline constexpr int kFileOpNoSource = 0x7C;             // the source or destination list is empty
+inline constexpr int kFileOpDestinationIsFile = 0x7E;    // the destination exists and is not a folder
+inline constexpr int kFileOpCancelled = 0x4C7;           // the user cancelled
+inline constexpr int kFileOpItemsSkipped = 0x10000;      // entries were left out after an error
 
 // Performs the request; see above. `fAnyOperationsAborted` is set to 1 when
 // the user cancelled or skipped anything, else 0. Flags other than
