@@ -45,16 +45,6 @@ Lines expectedRun(const Four& names, const Four& folders, const std::array<bool,
 
 QString shown(const std::string& cp949) { return QString::fromStdString(devcollect::text::cp949ToUtf8Lossy(cp949)); }
 
-const char* const kExampleIni =
-    "[Device Name]\r\n"
-    "Graphic Card=VGA1\r\n"
-    "Sound Card='Audio B'\r\n"
-    "network card=LAN-C\r\n"
-    "[copy folder path]\r\n"
-    "vga1=D:\\Drivers\\Video\r\n"
-    "Audio B=D:\\Drivers\\Sound\r\n"
-    "LAN-C=D:\\Drivers\\Net\r\n";
-
 }  // namespace
 
 class FormTest : public QObject {
@@ -119,7 +109,7 @@ class FormTest : public QObject {
   }
 
   void workedExample() {
-    writeIni(kExampleIni);
+    writeIni(devcollect::testing::readFile(devcollect::testing::fixture("worked_example.ini")));
     BoxAnswerer answerer;
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     const Four folders = {"D:\\Drivers\\Video", "D:\\Drivers\\Sound", "D:\\Drivers\\Net", ""};

@@ -248,15 +248,7 @@ TEST_F(ProfileTest, FlushRequestWritesNothing) {
 
 // The eight-line example file: how the chained lookups of one run read it.
 TEST_F(ProfileTest, WorkedExampleThroughTIniFile) {
-  writeIni(
-      "[Device Name]\r\n"
-      "Graphic Card=VGA1\r\n"
-      "Sound Card='Audio B'\r\n"
-      "network card=LAN-C\r\n"
-      "[copy folder path]\r\n"
-      "vga1=D:\\Drivers\\Video\r\n"
-      "Audio B=D:\\Drivers\\Sound\r\n"
-      "LAN-C=D:\\Drivers\\Net\r\n");
+  writeIni(devcollect::testing::readFile(devcollect::testing::fixture("worked_example.ini")));
   const std::string before = devcollect::testing::readFile(iniPath());
   auto ini = std::make_unique<TIniFile>(kResultIni);
   std::array<std::string, 4> names, folders;

@@ -47,4 +47,8 @@ std::string readFile(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::filesystem::path fixture(std::string_view name) {
+  return std::filesystem::path(DEVCOLLECT_TEST_FIXTURES) / name;
+}
+
 }  // namespace devcollect::testing

@@ -25,4 +25,7 @@ class TempDir {
 void writeFile(const std::filesystem::path& file, std::string_view bytes);
 [[nodiscard]] std::string readFile(const std::filesystem::path& file);
 
+// A file of tests/fixtures.
+[[nodiscard]] std::filesystem::path fixture(std::string_view name);
+
 }  // namespace devcollect::testing
