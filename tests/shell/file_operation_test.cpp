@@ -51,13 +51,12 @@ class FileOperationTest : public devcollect::testing::ShellTest {
                      {"드라이버/설치.inf", ansi("설치")},
                      {"sub/deeper/deepest.sys", "deep"},
                      {"sub/empty/", ""},
-                     {"sub/closed/", "", 0555},
                      {"sub/closed/inside.txt", "inside"},
                      {"relative@", "readme.txt"},
                      {"absolute@", "/etc/hostname"},
                      {"dangling@", "nowhere/at/all"},
                  });
-    chmod((video / "sub" / "closed").c_str(), 0555);
+    chmod((video / "sub" / "closed").c_str(), 0555);  // after its file: a read-only folder to copy
     setTime(video / "readme.txt", 1000000000);
     setTime(video / "sub" / "deeper", 1100000000);
     setTime(video / "sub" / "closed", 1200000000);
@@ -455,7 +454,8 @@ TEST_F(FileOperationTest, UnreadableFileIsAskedAbout) {
 
 TEST_F(FileOperationTest, UnreadableFileForAnOrdinaryUser) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads any file; the seam test above covers this case";
-  build(drive('d'), {{"Video/good.txt", "good"}, {"Video/closed.txt", "x", 0000}});
+  build(drive('d'), {{"Video/good.txt", "good"}, {"Video/closed.txt", "x"}});
+  chmod((drive('d') / "Video" / "closed.txt").c_str(), 0);
   TestWindows windows;
   const RunResult run = operationCopy({"D:\\Video"}, "C:\\Result", windows, {});
   EXPECT_EQ(run.result, kFileOpItemsSkipped);
