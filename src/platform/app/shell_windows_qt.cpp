@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <exception>
 #include <optional>
 #include <thread>
 
@@ -90,12 +91,18 @@ void QtShellWindows::run(devcollect::shell::RunningOperation& operation) {
 
   // The loop runs until the worker has ended, also after a cancel, so the
   // windows stay painted and its questions get answered.
+  std::exception_ptr failure;
   std::thread worker([&] {
-    operation.execute();
+    try {
+      operation.execute();
+    } catch (...) {
+      failure = std::current_exception();  // raised again on the GUI thread, for the error box
+    }
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
   loop.exec();
   worker.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 bool QtShellWindows::confirmCreateFolder(const std::string& folder) {

@@ -125,6 +125,28 @@ class WorkQueue {
 
 enum class Outcome { Done, Skipped, Cancelled };
 
+// Calls `visit(entry, name)` for each entry of a getdents64 result but "."
+// and "..".
+template <typename Visit>
+void forEachEntry(const char* buffer, ssize_t length, Visit visit) {
+  for (ssize_t offset = 0; offset < length;) {
+    const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+    offset += entry->d_reclen;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") visit(*entry, name);
+  }
+}
+
+// The kind of a listed entry (DT_DIR, DT_LNK, DT_REG, else DT_UNKNOWN);
+// where the file system's listing does not tell, its status does.
+unsigned char entryType(int dir, const dirent64& entry, struct stat* status = nullptr) {
+  struct stat st {};
+  if (entry.d_type != DT_UNKNOWN && status == nullptr) return entry.d_type;
+  if (fstatat(dir, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+  if (status != nullptr) *status = st;
+  return S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+}
+
 // Adds up what the sources hold, beside the copy, so the copy need not wait.
 void scanTotals(const std::vector<std::string>& sources, CopyProgress& progress, const std::atomic<bool>& stop) {
   std::vector<std::pair<std::string, bool>> folders;  // path, follow a link to it
@@ -151,21 +173,15 @@ void scanTotals(const std::vector<std::string>& sources, CopyProgress& progress,
     for (;;) {
       const ssize_t n = getdents64(fd, buffer.data(), buffer.size());
       if (n <= 0) break;
-      for (ssize_t off = 0; off < n;) {
-        const auto* d = reinterpret_cast<const dirent64*>(buffer.data() + off);
-        off += d->d_reclen;
-        const std::string_view name = d->d_name;
-        if (name == "." || name == "..") continue;
+      forEachEntry(buffer.data(), n, [&](const dirent64& entry, std::string_view name) {
         ++items;
-        unsigned char type = d->d_type;
+        // Sizes need the status; folders are known from the listing alone.
         struct stat st {};
-        if (type == DT_REG || type == DT_UNKNOWN) {
-          if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-          type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-          if (type == DT_REG) bytes += static_cast<std::uint64_t>(st.st_size);
-        }
+        const bool needStatus = entry.d_type == DT_REG || entry.d_type == DT_UNKNOWN;
+        const unsigned char type = entryType(fd, entry, needStatus ? &st : nullptr);
+        if (type == DT_REG) bytes += static_cast<std::uint64_t>(st.st_size);
         if (type == DT_DIR) folders.emplace_back(childPath(path, name), false);
-      }
+      });
     }
     ::close(fd);
     progress.itemsTotal.fetch_add(items, std::memory_order_relaxed);
@@ -367,24 +383,11 @@ class CopyEngine::Run {
         return n >= 0 ? EntryResult::done() : EntryResult::failed(ItemStep::ListFolder, errno, false);
       });
       if (listed != Outcome::Done || n == 0) break;
-      for (ssize_t off = 0; off < n;) {
-        const auto* d = reinterpret_cast<const dirent64*>(buffer.data() + off);
-        off += d->d_reclen;
-        const std::string_view name = d->d_name;
-        if (name == "." || name == "..") continue;
-        unsigned char type = d->d_type;
-        if (type == DT_UNKNOWN) {
-          struct stat entry {};
-          if (fstatat(src, d->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
-            type = S_ISDIR(entry.st_mode)   ? DT_DIR
-                   : S_ISLNK(entry.st_mode) ? DT_LNK
-                   : S_ISREG(entry.st_mode) ? DT_REG
-                                            : DT_UNKNOWN;
-          }
-        }
+      forEachEntry(buffer.data(), n, [&](const dirent64& entry, std::string_view name) {
+        const unsigned char type = entryType(src, entry);
         if (type == DT_DIR) {
           addFolder(node, dst, name);
-          continue;
+          return;
         }
         batch.push_back(Entry{std::string(name), type});
         if (batch.size() >= kBatchFiles) {
@@ -398,7 +401,7 @@ class CopyEngine::Run {
           }
           batch.clear();
         }
-      }
+      });
     }
     copyEntries(*handles, batch);
     handles.reset();

@@ -1,6 +1,7 @@
 #include "shell/scripted_windows.h"
 
 #include <chrono>
+#include <exception>
 #include <thread>
 
 namespace devcollect::shell {
@@ -23,8 +24,13 @@ void ScriptedWindows::run(RunningOperation& operation) {
   std::mutex doneMutex;
   std::condition_variable doneSignal;
   bool done = false;
+  std::exception_ptr failure;
   std::thread worker([&] {
-    operation.execute();
+    try {
+      operation.execute();
+    } catch (...) {
+      failure = std::current_exception();  // raised again on the caller's thread
+    }
     std::lock_guard lock(doneMutex);
     done = true;
     doneSignal.notify_all();
@@ -38,6 +44,7 @@ void ScriptedWindows::run(RunningOperation& operation) {
   }
   lock.unlock();
   worker.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::optional<std::string> ScriptedWindows::nextAnswer() {
