@@ -317,14 +317,7 @@ class CopyEngine::Run {
         return made;
       }
       if (!S_ISREG(st.st_mode)) return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, false);
-      const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-      if (fd < 0) return EntryResult::failed(ItemStep::OpenSource, errno, false);
-      struct stat opened {};
-      EntryResult result = fstat(fd, &opened) != 0    ? EntryResult::failed(ItemStep::OpenSource, errno, false)
-                           : !S_ISREG(opened.st_mode) ? EntryResult::failed(ItemStep::UnsupportedType, ENODEV, false)
-                                                      : copyOpenFile(fd, opened, destinationFd, name, context_, source);
-      ::close(fd);
-      return result;
+      return copyFileEntry(AT_FDCWD, source.c_str(), destinationFd, name, context_, source, true);
     });
     if (folder) {
       queue_.push(Task{folder, nullptr, {}});
@@ -432,26 +425,26 @@ class CopyEngine::Run {
       const std::string srcPath = wantPaths || progress_.wantsCurrent() ? childPath(node.srcPath, entry.name) : "";
       if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(srcPath);
       if (!srcPath.empty()) noteCurrent(srcPath);
-      const Outcome outcome =
-          withRetries(srcPath.empty() ? childPath(node.srcPath, entry.name) : srcPath,
-                      childPath(node.dstPath, entry.name), [&]() -> EntryResult {
-                        unsigned char type = entry.type;
-                        if (type != DT_REG && type != DT_LNK) {
-                          // A device, FIFO or socket; look again, as Try Again may follow a change.
-                          struct stat st {};
-                          if (fstatat(handles.src, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                            return EntryResult::failed(ItemStep::OpenSource, errno, false);
-                          }
-                          if (S_ISLNK(st.st_mode))
-                            type = DT_LNK;
-                          else if (S_ISREG(st.st_mode))
-                            type = DT_REG;
-                          else
-                            return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, false);
-                        }
-                        if (type == DT_LNK) return copyLinkEntry(handles.src, entry.name.c_str(), handles.dst);
-                        return copyFileEntry(handles.src, entry.name.c_str(), handles.dst, context_, srcPath);
-                      });
+      const Outcome outcome = withRetries(
+          srcPath.empty() ? childPath(node.srcPath, entry.name) : srcPath, childPath(node.dstPath, entry.name),
+          [&]() -> EntryResult {
+            unsigned char type = entry.type;
+            if (type != DT_REG && type != DT_LNK) {
+              // A device, FIFO or socket; look again, as Try Again may follow a change.
+              struct stat st {};
+              if (fstatat(handles.src, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                return EntryResult::failed(ItemStep::OpenSource, errno, false);
+              }
+              if (S_ISLNK(st.st_mode))
+                type = DT_LNK;
+              else if (S_ISREG(st.st_mode))
+                type = DT_REG;
+              else
+                return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, false);
+            }
+            if (type == DT_LNK) return copyLinkEntry(handles.src, entry.name.c_str(), handles.dst);
+            return copyFileEntry(handles.src, entry.name.c_str(), handles.dst, entry.name, context_, srcPath);
+          });
       if (outcome == Outcome::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
     }
   }

@@ -231,8 +231,7 @@ EntryResult createEmptyFile(const struct stat& st, int dstDir, std::string_view 
   return EntryResult::done();
 }
 
-}  // namespace
-
+// Copies the open regular file `src` (with its status `st`) into `dstDir`.
 EntryResult copyOpenFile(int src, const struct stat& st, int dstDir, std::string_view name, EntryContext& context,
                          const std::string& sourcePath) {
   if (st.st_size == 0 && reallyEmpty(src)) return createEmptyFile(st, dstDir, name, context.umask);
@@ -299,15 +298,18 @@ EntryResult copyOpenFile(int src, const struct stat& st, int dstDir, std::string
   return result;
 }
 
-EntryResult copyFileEntry(int srcDir, const char* name, int dstDir, EntryContext& context,
-                          const std::string& sourcePath) {
+}  // namespace
+
+EntryResult copyFileEntry(int srcDir, const char* srcName, int dstDir, std::string_view dstName, EntryContext& context,
+                          const std::string& sourcePath, bool followLink) {
   // O_NONBLOCK: an entry that became a FIFO must not block the open.
-  Fd src(openat(srcDir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  const int noFollow = followLink ? 0 : O_NOFOLLOW;
+  Fd src(openat(srcDir, srcName, O_RDONLY | noFollow | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (src.get() < 0) return EntryResult::failed(ItemStep::OpenSource, errno, false);
   struct stat st {};
   if (fstat(src.get(), &st) != 0) return EntryResult::failed(ItemStep::OpenSource, errno, false);
   if (!S_ISREG(st.st_mode)) return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, false);
-  return copyOpenFile(src.get(), st, dstDir, name, context, sourcePath);
+  return copyOpenFile(src.get(), st, dstDir, dstName, context, sourcePath);
 }
 
 namespace {

@@ -61,14 +61,12 @@ struct EntryResult {
   }
 };
 
-// Copies the regular file `name` of the folder `srcDir` into `dstDir` under
-// `name` or its collision names. `sourcePath` names it for the hooks.
-[[nodiscard]] EntryResult copyFileEntry(int srcDir, const char* name, int dstDir, EntryContext& context,
-                                        const std::string& sourcePath);
-
-// Copies the open regular file `src` (with its status `st`) into `dstDir`.
-[[nodiscard]] EntryResult copyOpenFile(int src, const struct stat& st, int dstDir, std::string_view name,
-                                       EntryContext& context, const std::string& sourcePath);
+// Copies the regular file `srcName` of the folder `srcDir` (AT_FDCWD: a
+// path) into `dstDir` under `dstName` or its collision names. A symbolic link
+// is followed only with `followLink`; anything but a regular file is
+// UnsupportedType. `sourcePath` names the file for the hooks.
+[[nodiscard]] EntryResult copyFileEntry(int srcDir, const char* srcName, int dstDir, std::string_view dstName,
+                                        EntryContext& context, const std::string& sourcePath, bool followLink = false);
 
 // Copies the symbolic link `name` of `srcDir` into `dstDir` as a link.
 [[nodiscard]] EntryResult copyLinkEntry(int srcDir, const char* name, int dstDir);
