@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# The Debian package on a clean system, as an administrator rolls it out: in
+# a minimal Debian 12 root, apt-get installs the .deb with its dependencies
+# (recommended packages left out, so the package's own Depends must do); the
+# installed program starts as its desktop entry says and shows Form1 on a
+# virtual screen, its window tied to the entry by its class; the entry and
+# icons lie where the desktop looks; apt-get remove leaves nothing of the
+# package, and removing what it pulled in gives the system back as it was.
+#   clean_system_test.sh DEB
+# The root lies in build/package-test/root; the minimal system is made once
+# from the machine's Debian mirror and kept as a tar file beside it.
+# Exit status 77 (skipped) where debootstrap or chroot cannot be used.
+set -euo pipefail
+deb=$(realpath "${1:?usage: clean_system_test.sh DEB}")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(cd "$here/../.." && pwd)/build/package-test
+root=$work/root
+
+skip() {
+  echo "clean-system test SKIPPED: $*"
+  exit 77
+}
+fail() {
+  echo "clean-system test FAILED: $*" >&2
+  exit 1
+}
+[ "$(id -u)" -eq 0 ] || skip "debootstrap and chroot need root"
+command -v debootstrap >/dev/null || skip "debootstrap is not installed (scripts/setup installs it)"
+chroot / true 2>/dev/null || skip "chroot is not allowed here"
+
+# The first Debian 12 mirror of the machine's apt sources, one-line or deb822.
+debian_mirror() {
+  {
+    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+      awk '$1 == "deb" { sub(/^deb +(\[[^]]*\] +)?/, ""); if ($2 == "bookworm") print $1 }'
+    cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
+      awk 'BEGIN { RS = ""; FS = "\n" }
+           { uri = ""; deb = 0; suite = 0; on = 1
+             for (i = 1; i <= NF; i++) {
+               n = split($i, f, /[ \t]+/)
+               if (f[1] == "Types:") for (j = 2; j <= n; j++) deb = deb || f[j] == "deb"
+               if (f[1] == "Suites:") for (j = 2; j <= n; j++) suite = suite || f[j] == "bookworm"
+               if (f[1] == "URIs:") uri = f[2]
+               if (f[1] == "Enabled:" && f[2] == "no") on = 0
+             }
+             if (deb && suite && on && uri != "") print uri }'
+  } | head -n 1
+}
+
+mounted_below() { awk -v dir="$1/" 'index($2, dir) == 1 { found = 1 } END { exit !found }' /proc/self/mounts; }
+
+# Ends what runs inside the root (the program, anything it left) and takes
+# the root's mounts away. Runs on every exit, so it must not stop half-way.
+unmount_all() {
+  set +e
+  local proc
+  for proc in /proc/[0-9]*; do
+    [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && kill -9 "${proc#/proc/}" 2>/dev/null
+  done
+  [ -n "${app:-}" ] && wait "$app" 2>/dev/null
+  for mount in "$root/dev" "$root/proc"; do
+    mountpoint -q "$mount" && { umount -R "$mount" 2>/dev/null || umount -R -l "$mount"; }
+  done
+  set -e
+}
+
+remove_root() {
+  # Never delete through a mount: the root's /dev is the machine's own.
+  if mounted_below "$root"; then
+    fail "something is still mounted below $root; unmount it by hand"
+  fi
+  rm -rf --one-file-system "$root"
+}
+
+# The program's id on the desktop: the name of the package's one desktop entry.
+app_id=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed -n 's|^\./usr/share/applications/\(.*\)\.desktop$|\1|p')
+[ -n "$app_id" ] && [ "$(wc -l <<<"$app_id")" -eq 1 ] || fail "the package holds not exactly one desktop entry: ${app_id:-none}"
+
+mkdir -p "$work"
+source "$here/../e2e/screen.sh"
+start_screen
+mirror=$(debian_mirror)
+[ -n "$mirror" ] || fail "no Debian 12 (bookworm) mirror in /etc/apt/sources.list or sources.list.d"
+unmount_all
+remove_root
+trap 'unmount_all; kill "$wm_pid" "$screen_pid" 2>/dev/null || true' EXIT
+trap 'exit 1' INT TERM
+
+if [ ! -f "$work/minbase.tar" ] || [ "$(cat "$work/minbase.mirror" 2>/dev/null)" != "$mirror" ]; then
+  echo "== making a minimal Debian 12 system from $mirror"
+  rm -f "$work/minbase.tar" "$work/minbase.mirror"
+  debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+    { tail -20 "$work/debootstrap.log"; fail "debootstrap could not make the system (log: $work/debootstrap.log)"; }
+  tar -C "$root" --numeric-owner -cpf "$work/minbase.tar.partial" .
+  mv "$work/minbase.tar.partial" "$work/minbase.tar"
+  echo "$mirror" >"$work/minbase.mirror"
+else
+  mkdir "$root"
+  tar -C "$root" --numeric-owner -xpf "$work/minbase.tar"
+fi
+
+# The archive settings of the machine's apt (an archive snapshot may carry
+# Release files past their Valid-Until date).
+apt-config dump | grep -E '^Acquire::Check-(Valid-Until|Date) ' >"$root/etc/apt/apt.conf.d/99machine-archive" || true
+mount -t proc proc "$root/proc"
+mount --rbind /dev "$root/dev"
+mount --make-rslave "$root/dev"
+
+in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+apt_in_root() { in_root env DEBIAN_FRONTEND=noninteractive apt-get -y -q "$@"; }
+# Every file and link of the system, the package database, logs and caches aside.
+system_files() {
+  in_root find / -xdev \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/cache -o -path /var/log \
+    -o -path /tmp -o -path /root \) -prune -o \! -type d -print | sort
+}
+
+system_files >"$work/files-before"
+cp "$deb" "$root/tmp/"
+echo "== installing $(basename "$deb") with its dependencies"
+apt_in_root update >"$work/apt.log" 2>&1 || { tail -20 "$work/apt.log"; fail "apt-get update in the root"; }
+apt_in_root install --no-install-recommends "/tmp/$(basename "$deb")" >>"$work/apt.log" 2>&1 ||
+  { tail -30 "$work/apt.log"; fail "apt-get install of the package"; }
+rm "$root/tmp/$(basename "$deb")"
+in_root dpkg-query -L devcollect >"$work/package-files"
+outside=$(grep -v -e '^/\.$' -e '^/usr$' -e '^/usr/' "$work/package-files" || true)
+[ -z "$outside" ] || fail "the package installs outside /usr: $outside"
+
+# Where the desktop looks: entries in share/applications and icons in the
+# hicolor theme under XDG_DATA_DIRS, whose default is /usr/local/share:/usr/share.
+entry=/usr/share/applications/$app_id.desktop
+[ -f "$root$entry" ] || fail "no desktop entry at $entry"
+for size in 16x16 32x32 48x48 256x256; do
+  [ -f "$root/usr/share/icons/hicolor/$size/apps/$app_id.png" ] || fail "no $size icon in the hicolor theme"
+done
+source "$here/../install/desktop_entry.sh"
+[ "$(entry_value "$root$entry" Icon)" = "$app_id" ] || fail "the entry's Icon is not $app_id"
+read -ra exec_line <<<"$(entry_value "$root$entry" Exec)"
+[ "$(in_root sh -c "command -v ${exec_line[0]}")" = /usr/bin/devcollect ] ||
+  fail "the entry's Exec does not start /usr/bin/devcollect"
+in_root fc-list :lang=ko family | grep -q NanumGothic || fail "the Hangul font NanumGothic is not installed"
+
+echo "== starting the installed program on a virtual screen"
+install -d -m 700 "$root/tmp/runtime"
+# The chroot shares the machine's network namespace, so the program reaches
+# the virtual screen through its abstract socket.
+(exec chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 DISPLAY="$DISPLAY" \
+  XDG_RUNTIME_DIR=/tmp/runtime "${exec_line[@]}" >"$work/program.log" 2>&1) &
+app=$!
+window=$(wait_for_window Form1) || { cat "$work/program.log"; fail "the installed program showed no Form1"; }
+window_matches_entry "$window" "$root$entry" || fail "the desktop cannot tie the window to its entry"
+xdotool windowactivate --sync "$window" key alt+F4
+status=0
+wait "$app" || status=$?
+app=
+[ "$status" -eq 0 ] || { cat "$work/program.log"; fail "the installed program ended with status $status"; }
+
+echo "== removing it"
+apt_in_root remove devcollect >>"$work/apt.log" 2>&1 || { tail -20 "$work/apt.log"; fail "apt-get remove"; }
+if in_root dpkg-query -W -f='${db:Status-Abbrev}' devcollect 2>/dev/null | grep -qv '^un'; then
+  fail "dpkg still knows devcollect after remove: $(in_root dpkg-query -W -f='${db:Status-Abbrev}' devcollect)"
+fi
+while read -r path; do
+  [ -d "$root$path" ] || { [ ! -e "$root$path" ] && [ ! -L "$root$path" ]; } || fail "$path is still there after remove"
+done <"$work/package-files"
+left=$(in_root find / -xdev -path /var/log -prune -o -iname '*devcollect*' -print)
+[ -z "$left" ] || fail "left behind after remove: $left"
+apt_in_root autoremove --purge >>"$work/apt.log" 2>&1 || { tail -20 "$work/apt.log"; fail "apt-get autoremove"; }
+system_files >"$work/files-after"
+diff "$work/files-before" "$work/files-after" >"$work/files.diff" ||
+  { head -40 "$work/files.diff"; fail "the system differs from before the install (< before, > after)"; }
+
+unmount_all
+remove_root
+echo "clean-system test: ok ($SECONDS s)"
