@@ -11,6 +11,8 @@
 # from the machine's Debian mirror and kept as a tar file beside it.
 # Exit status 77 (skipped) where debootstrap or chroot cannot be used.
 set -euo pipefail
+# A command that fails where nothing checks it ends the test: say where.
+trap 'echo "clean-system test FAILED: line $LINENO: $BASH_COMMAND" >&2' ERR
 deb=$(realpath "${1:?usage: clean_system_test.sh DEB}")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(cd "$here/../.." && pwd)/build/package-test
@@ -28,23 +30,24 @@ fail() {
 command -v debootstrap >/dev/null || skip "debootstrap is not installed (scripts/setup installs it)"
 chroot / true 2>/dev/null || skip "chroot is not allowed here"
 
-# The first Debian 12 mirror of the machine's apt sources, one-line or deb822.
-debian_mirror() {
-  {
-    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-      awk '$1 == "deb" { sub(/^deb +(\[[^]]*\] +)?/, ""); if ($2 == "bookworm") print $1 }'
-    cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
-      awk 'BEGIN { RS = ""; FS = "\n" }
-           { uri = ""; deb = 0; suite = 0; on = 1
-             for (i = 1; i <= NF; i++) {
-               n = split($i, f, /[ \t]+/)
-               if (f[1] == "Types:") for (j = 2; j <= n; j++) deb = deb || f[j] == "deb"
-               if (f[1] == "Suites:") for (j = 2; j <= n; j++) suite = suite || f[j] == "bookworm"
-               if (f[1] == "URIs:") uri = f[2]
-               if (f[1] == "Enabled:" && f[2] == "no") on = 0
-             }
-             if (deb && suite && on && uri != "") print uri }'
-  } | head -n 1
+# The Debian 12 mirrors of the machine's apt sources, one-line or deb822.
+debian_mirrors() {
+  local file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ ! -f "$file" ] || awk '$1 == "deb" { sub(/^deb +(\[[^]]*\] +)?/, ""); if ($2 == "bookworm") print $1 }' "$file"
+  done
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ ! -f "$file" ] || awk 'BEGIN { RS = ""; FS = "\n" }
+      { uri = ""; deb = 0; suite = 0; on = 1
+        for (i = 1; i <= NF; i++) {
+          n = split($i, f, /[ \t]+/)
+          if (f[1] == "Types:") for (j = 2; j <= n; j++) deb = deb || f[j] == "deb"
+          if (f[1] == "Suites:") for (j = 2; j <= n; j++) suite = suite || f[j] == "bookworm"
+          if (f[1] == "URIs:") uri = f[2]
+          if (f[1] == "Enabled:" && f[2] == "no") on = 0
+        }
+        if (deb && suite && on && uri != "") print uri }' "$file"
+  done
 }
 
 mounted_below() { awk -v dir="$1/" 'index($2, dir) == 1 { found = 1 } END { exit !found }' /proc/self/mounts; }
@@ -52,16 +55,14 @@ mounted_below() { awk -v dir="$1/" 'index($2, dir) == 1 { found = 1 } END { exit
 # Ends what runs inside the root (the program, anything it left) and takes
 # the root's mounts away. Runs on every exit, so it must not stop half-way.
 unmount_all() {
-  set +e
-  local proc
+  local proc mount
   for proc in /proc/[0-9]*; do
-    [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && kill -9 "${proc#/proc/}" 2>/dev/null
+    if [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ]; then kill -9 "${proc#/proc/}" 2>/dev/null || true; fi
   done
-  [ -n "${app:-}" ] && wait "$app" 2>/dev/null
+  if [ -n "${app:-}" ]; then wait "$app" 2>/dev/null || true; fi
   for mount in "$root/dev" "$root/proc"; do
-    mountpoint -q "$mount" && { umount -R "$mount" 2>/dev/null || umount -R -l "$mount"; }
+    if mountpoint -q "$mount"; then umount -R "$mount" 2>/dev/null || umount -R -l "$mount" || true; fi
   done
-  set -e
 }
 
 remove_root() {
@@ -79,7 +80,7 @@ app_id=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed -n 's|^\./usr/share/appli
 mkdir -p "$work"
 source "$here/../e2e/screen.sh"
 start_screen
-mirror=$(debian_mirror)
+mirror=$(debian_mirrors | head -n 1) || true
 [ -n "$mirror" ] || fail "no Debian 12 (bookworm) mirror in /etc/apt/sources.list or sources.list.d"
 unmount_all
 remove_root
