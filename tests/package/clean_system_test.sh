@@ -29,6 +29,9 @@ fail() {
 [ "$(id -u)" -eq 0 ] || skip "debootstrap and chroot need root"
 command -v debootstrap >/dev/null || skip "debootstrap is not installed (scripts/setup installs it)"
 chroot / true 2>/dev/null || skip "chroot is not allowed here"
+probe=$(mktemp -d)
+if mount -t proc proc "$probe" 2>/dev/null; then umount "$probe"; else rmdir "$probe"; skip "mounting /proc for the root is not allowed here"; fi
+rmdir "$probe"
 
 # The Debian 12 mirrors of the machine's apt sources, one-line or deb822.
 debian_mirrors() {
