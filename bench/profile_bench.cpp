@@ -4,8 +4,8 @@
 //
 // Makes the data files in DIR once (about 300 MB on disk, and a sparse file
 // of 2 GiB that takes almost none), then for each file runs one process that
-// does one lookup to warm the page cache and RUNS timed lookups of an entry
-// near the file's end. Prints the median and slowest lookup and the peak
+// warms up (page cache and processor) with lookups for 0.3 s and then times
+// RUNS lookups of an entry near the file's end. Prints the median and slowest lookup and the peak
 // resident memory of that whole process, beside the targets.
 //
 //   profile-bench --time FILE SECTION KEY RUNS     (one such process)
@@ -101,6 +101,10 @@ int timeLookups(const char* file, const char* section, const char* key, int runs
     std::fprintf(stderr, "profile-bench: %s: the entry was not found\n", file);
     return 1;
   }
+  // Warm up for a third of a second, not one lookup: a single short lookup
+  // leaves the file in the page cache but the processor still at a low clock.
+  const auto warm = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < warm) (void)lookUp();
   std::vector<double> ms;
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
@@ -132,7 +136,7 @@ int main(int argc, char** argv) {
       {"lines-100m.ini", "100 MB of a=b lines", "Last Device", "Entry 7", "(no target)"},
       {"sparse-2g.ini", "2 GiB sparse", "Last Device", "Entry 7", "<= 2000 ms, flat"},
   };
-  std::printf("runs per figure: %s (after one warm-up lookup)\n", runs.c_str());
+  std::printf("runs per figure: %s (after 0.3 s of warm-up lookups)\n", runs.c_str());
   std::printf("%-22s %10s %10s %10s   %s\n", "file", "median ms", "max ms", "peak KiB", "target");
   int status = 0;
   for (const DataSet& set : sets) {
