@@ -1,5 +1,7 @@
 #include "profile/private_profile.h"
 
+#include <optional>
+
 #include "profile/profile_file.h"
 #include "profile/profile_lookup.h"
 
@@ -12,7 +14,6 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
     if (lpFileName != nullptr) file.emplace(lpFileName);
   } catch (...) {
     // The path could not be looked up (no memory): as if there were no file.
-    file.reset();
   }
   ProfileFile* opened = file && file->opened() ? &*file : nullptr;
   return devcollect::profile::profileString(opened, lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize);

@@ -15,6 +15,7 @@ namespace devcollect::profile {
 // never creates anything.
 class ProfileFile final : public ByteSource {
  public:
+  // Looks the path up and opens the file. May throw std::bad_alloc.
   explicit ProfileFile(LPCSTR windowsPath);
   ~ProfileFile() override;
   ProfileFile(const ProfileFile&) = delete;
