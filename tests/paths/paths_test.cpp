@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "paths/case_fold.h"
+#include "paths/wildcard.h"
 #include "paths/windows_path.h"
 #include "support/row_name.h"
 #include "support/temp_dir.h"
@@ -32,11 +33,19 @@ class PathsTest : public ::testing::Test {
                                                  {"drives/d/Twins/Exact/", ""},
                                                  {"drives/d/Twins/exact/", ""},
                                                  {"drives/d/한글/비디오/", ""},
+                                                 {"drives/d/W/a.txt", "a"},
+                                                 {"drives/d/W/README", "r"},
+                                                 {"drives/d/W/noext", "n"},
+                                                 {"drives/d/W/sub/", ""},
+                                                 {"drives/F/Tools/", ""},
+                                                 {"drives/g/small/", ""},
+                                                 {"drives/G/capital/", ""},
                                                  {"elsewhere/Folder/", ""},
+                                                 {"elsewhere/dot./", ""},
                                              });
     std::filesystem::create_directory_symlink(temp_ / "elsewhere", temp_ / "drives" / "e");
   }
-  [[nodiscard]] std::string linux(const std::string& relative) const { return (temp_ / relative).string(); }
+  [[nodiscard]] std::string tempPath(const std::string& relative) const { return (temp_ / relative).string(); }
 
   TempDir temp_;
   DriveMap drives_;
@@ -68,11 +77,24 @@ const ResolveCase kResolveCases[] = {
     {"wildcard selects folders too", "D:\\Drivers\\*o*", {"drives/d/Drivers/Sound", "drives/d/Drivers/Video"}},
     {"question mark is one character", "D:\\Drivers\\Video\\?.SYS", {"drives/d/Drivers/Video/c.sys"}},
     {"Hangul names from CP949", ansi("D:\\한글\\비디오"), {"drives/d/한글/비디오"}},
+    {"trailing dot dropped", "D:\\Drivers\\Video.", {"drives/d/Drivers/Video"}},
+    {"trailing space dropped", "D:\\Drivers\\Video ", {"drives/d/Drivers/Video"}},
+    {"trailing dots and spaces of a folder in the middle", "D:\\Drivers. .\\Video", {"drives/d/Drivers/Video"}},
+    {"a component of dots only counts as a separator", "D:\\Drivers\\...\\Video\\ ", {"drives/d/Drivers/Video"}},
+    {"drive folder in capitals", "f:\\tools", {"drives/F/Tools"}},
+    {"drive folder in capitals, capital letter", "F:\\Tools", {"drives/F/Tools"}},
+    {"drive folder in both cases: the small one", "G:\\small", {"drives/g/small"}},
+    {"*.* matches every name",
+     "D:\\W\\*.*",
+     {"drives/d/W/README", "drives/d/W/a.txt", "drives/d/W/noext", "drives/d/W/sub"}},
+    {"*. matches names without a dot", "D:\\W\\*.", {"drives/d/W/README", "drives/d/W/noext", "drives/d/W/sub"}},
+    {"trailing ? matches no character", "D:\\W\\noext?", {"drives/d/W/noext"}},
     {"the name as written wins over its case twin", "D:\\Twins\\exact", {"drives/d/Twins/exact"}},
     {"wildcard that selects nothing", "D:\\Drivers\\*.zip", {}, PathProblem::NotFound},
     {"missing component", "D:\\Drivers\\Net", {}, PathProblem::NotFound},
     {"a file in the middle of a path", "D:\\Drivers\\Video\\a.txt\\x", {}, PathProblem::NotFound},
     {"two entries match only without case", "D:\\Twins\\Same", {}, PathProblem::Ambiguous},
+    {"drive folder in capitals holds only its own", "G:\\capital", {}, PathProblem::NotFound},
     {"drive without a folder", "Q:\\Drivers", {}, PathProblem::NoSuchDrive},
     {"UNC path", "\\\\server\\share\\x", {}, PathProblem::Unc},
     {"bytes without CP949 decoding", "D:\\\x81", {}, PathProblem::NotDecodable},
@@ -87,58 +109,87 @@ TEST_P(ResolveTable, ResolvesOrNamesTheProblem) {
   const auto lookup = devcollect::paths::resolveExisting(c.windowsPath, drives_);
   if (c.expected.empty()) {
     ASSERT_FALSE(lookup.ok());
-    EXPECT_EQ(lookup.errors.front().problem, c.problem);
-    EXPECT_EQ(lookup.errors.front().windowsPath, c.windowsPath);
+    EXPECT_EQ(lookup.error->problem, c.problem);
+    EXPECT_EQ(lookup.error->windowsPath, c.windowsPath);
+    EXPECT_TRUE(lookup.linuxPaths.empty());
     return;
   }
-  ASSERT_TRUE(lookup.ok()) << devcollect::paths::describe(lookup.errors.front());
+  ASSERT_TRUE(lookup.ok()) << devcollect::paths::describe(*lookup.error);
   std::vector<std::string> expected;
-  for (const auto& relative : c.expected) expected.push_back(linux(relative));
+  for (const auto& relative : c.expected) expected.push_back(tempPath(relative));
   EXPECT_EQ(lookup.linuxPaths, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ResolveTable, ::testing::ValuesIn(kResolveCases), devcollect::testing::RowName());
 
 TEST_F(PathsTest, LinuxAndRelativePaths) {
-  auto lookup = devcollect::paths::resolveExisting(linux("elsewhere") + "/Folder", drives_);
+  auto lookup = devcollect::paths::resolveExisting(tempPath("elsewhere") + "/Folder", drives_);
   ASSERT_TRUE(lookup.ok());
-  EXPECT_EQ(lookup.linuxPaths.front(), linux("elsewhere/Folder"));
+  EXPECT_EQ(lookup.linuxPaths.front(), tempPath("elsewhere/Folder"));
+  // A Linux path names Linux files: a trailing dot is part of the name.
+  lookup = devcollect::paths::resolveExisting(tempPath("elsewhere") + "/dot.", drives_);
+  ASSERT_TRUE(lookup.ok());
+  EXPECT_EQ(lookup.linuxPaths.front(), tempPath("elsewhere/dot."));
 
   const auto before = std::filesystem::current_path();
   std::filesystem::current_path(temp_ / "drives" / "d");
   lookup = devcollect::paths::resolveExisting("drivers\\video\\..\\Sound", drives_);
   std::filesystem::current_path(before);
   ASSERT_TRUE(lookup.ok());
-  EXPECT_EQ(lookup.linuxPaths.front(), linux("drives/d/Drivers/Sound"));
+  EXPECT_EQ(lookup.linuxPaths.front(), tempPath("drives/d/Drivers/Sound"));
 }
 
 TEST_F(PathsTest, LiteralModeTakesWildcardsAsNames) {
   const auto lookup =
       devcollect::paths::resolveExisting("D:\\Drivers\\*", drives_, devcollect::paths::Wildcards::Literal);
   ASSERT_FALSE(lookup.ok());
-  EXPECT_EQ(lookup.errors.front().problem, PathProblem::NotFound);
+  EXPECT_EQ(lookup.error->problem, PathProblem::NotFound);
 }
 
-TEST_F(PathsTest, TargetTakesMissingComponentsAsWritten) {
-  auto target = devcollect::paths::resolveTarget("c:\\result\\New\\Deeper\\..\\Sub\\", drives_);
-  ASSERT_TRUE(target.ok());
-  EXPECT_FALSE(target.exists);
-  EXPECT_EQ(target.linuxPath, linux("drives/c/Result/New/Sub"));
+struct TargetCase {
+  const char* name;
+  std::string windowsPath;
+  std::string expected;  // relative to the temporary folder; empty: an error
+  bool exists = false;
+  PathProblem problem = PathProblem::NotFound;
+};
 
-  target = devcollect::paths::resolveTarget("C:\\\\Result\\", drives_);
-  ASSERT_TRUE(target.ok());
-  EXPECT_TRUE(target.exists);
-  EXPECT_EQ(target.linuxPath, linux("drives/c/Result"));
+const TargetCase kTargetCases[] = {
+    {"missing components taken as written", "c:\\result\\New\\Deeper\\..\\Sub\\", "drives/c/Result/New/Sub"},
+    {"an existing folder", "C:\\\\Result\\", "drives/c/Result", true},
+    {"trailing dots dropped, as Windows creates \"New.\" as \"New\"", "C:\\Result.\\New.", "drives/c/Result/New"},
+    {"back above a missing folder the names exist again", "c:\\result\\New\\..\\12345678", "drives/c/Result/12345678",
+     true},
+    {"drive without a folder", "Q:\\Result", "", false, PathProblem::NoSuchDrive},
+    {"wildcards name no single entry", "C:\\R*", "", false, PathProblem::Wildcard},
+    {"two entries match only without case", "D:\\Twins\\Same\\New", "", false, PathProblem::Ambiguous},
+};
 
-  EXPECT_EQ(devcollect::paths::resolveTarget("Q:\\Result", drives_).errors.front().problem, PathProblem::NoSuchDrive);
-  EXPECT_EQ(devcollect::paths::resolveTarget("C:\\R*", drives_).errors.front().problem, PathProblem::Wildcard);
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+class TargetTable : public PathsTest, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(TargetTable, ResolvesWhatExistsAndTakesTheRestAsWritten) {
+  const TargetCase& c = GetParam();
+  const auto target = devcollect::paths::resolveTarget(c.windowsPath, drives_);
+  if (c.expected.empty()) {
+    ASSERT_FALSE(target.ok());
+    EXPECT_EQ(target.error->problem, c.problem);
+    return;
+  }
+  ASSERT_TRUE(target.ok()) << devcollect::paths::describe(*target.error);
+  EXPECT_EQ(target.linuxPath, tempPath(c.expected));
+  EXPECT_EQ(target.exists, c.exists);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rules, TargetTable, ::testing::ValuesIn(kTargetCases), devcollect::testing::RowName());
 
 TEST_F(PathsTest, DisplayPathGivesTheDriveForm) {
-  EXPECT_EQ(devcollect::paths::displayPath(linux("drives/d/Drivers/Video"), drives_), "D:\\Drivers\\Video");
-  EXPECT_EQ(devcollect::paths::displayPath(linux("drives/c"), drives_), "C:\\");
+  EXPECT_EQ(devcollect::paths::displayPath(tempPath("drives/d/Drivers/Video"), drives_), "D:\\Drivers\\Video");
+  EXPECT_EQ(devcollect::paths::displayPath(tempPath("drives/c"), drives_), "C:\\");
+  EXPECT_EQ(devcollect::paths::displayPath(tempPath("drives/F/Tools"), drives_), "F:\\Tools");
   EXPECT_EQ(devcollect::paths::displayPath("/etc/passwd", drives_), "/etc/passwd");
-  EXPECT_EQ(devcollect::paths::displayPath(linux("drives/cc/x"), drives_), linux("drives/cc/x"));
+  EXPECT_EQ(devcollect::paths::displayPath(tempPath("drives/cc/x"), drives_), tempPath("drives/cc/x"));
 }
 
 TEST(DriveMapTest, FollowsXdgDataHome) {
@@ -154,7 +205,6 @@ TEST(DriveMapTest, FollowsXdgDataHome) {
   } else {
     unsetenv("XDG_DATA_HOME");
   }
-  EXPECT_EQ(DriveMap("/d").driveFolder('C'), "/d/c");
 }
 
 struct FoldCase {
@@ -168,7 +218,7 @@ const FoldCase kFoldCases[] = {
     {"Latin-1", "Ärger", "äRGER", true},
     {"Greek", "ΑΒΓ", "αβγ", true},
     {"Cyrillic", "ДРАЙВЕР", "драйвер", true},
-    {"Hangul has no case", "비디오", "비디오", true},
+    {"Hangul has no case: neighbouring syllables stay apart", "가", "각", false},
     {"different letters", "Video", "Vidéo", false},
     {"not UTF-8 still compares",
      "\xff"
@@ -189,15 +239,56 @@ TEST_P(FoldTable, ComparesWithoutCase) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, FoldTable, ::testing::ValuesIn(kFoldCases), devcollect::testing::RowName());
 
-TEST(WildcardTest, MatchesLikeTheShell) {
-  using devcollect::paths::foldCase;
-  using devcollect::paths::wildcardMatch;
-  EXPECT_TRUE(wildcardMatch(foldCase("*.TXT"), foldCase("notes.txt")));
-  EXPECT_TRUE(wildcardMatch(foldCase("*"), foldCase(".hidden")));
-  EXPECT_TRUE(wildcardMatch(foldCase("a*b*c"), foldCase("aXXbYYc")));
-  EXPECT_FALSE(wildcardMatch(foldCase("a*b*c"), foldCase("aXXbYY")));
-  EXPECT_TRUE(wildcardMatch(foldCase("비?오"), foldCase("비디오")));
-  EXPECT_FALSE(wildcardMatch(foldCase("?"), foldCase("")));
+struct WildcardCase {
+  const char* name;
+  const char* pattern;
+  const char* entry;
+  bool matches;  // as Windows' FindFirstFile answers
+};
+
+const WildcardCase kWildcardCases[] = {
+    {"star matches every name", "*", "README", true},
+    {"star matches a dot name", "*", ".hidden", true},
+    {"star dot star matches a name with a dot", "*.*", "a.txt", true},
+    {"star dot star matches a name without a dot", "*.*", "noext", true},
+    {"star dot star matches a dot name", "*.*", ".hidden", true},
+    {"star dot star matches many dots", "*.*", "a.b.c", true},
+    {"star dot matches a name without a dot", "*.", "README", true},
+    {"star dot rejects a name with a dot", "*.", "a.txt", false},
+    {"star dot rejects a dot name", "*.", ".hidden", false},
+    {"extension", "*.txt", "a.txt", true},
+    {"extension in other case", "*.TXT", "notes.txt", true},
+    {"extension after inner dots", "*.txt", "a.b.txt", true},
+    {"extension only at the end", "*.txt", "a.txt.bak", false},
+    {"trailing question mark: no character at the end", "noext?", "noext", true},
+    {"trailing question mark: one character", "noext?", "noexts", true},
+    {"trailing question mark: not two", "noext?", "noext12", false},
+    {"question marks before a dot may match nothing", "??.txt", "a.txt", true},
+    {"question marks before a dot match up to their number", "??.txt", "ab.txt", true},
+    {"question marks before a dot: not more", "??.txt", "abc.txt", false},
+    {"inner question mark needs a character", "a?c", "ac", false},
+    {"inner question mark takes one", "a?c", "abc", true},
+    {"question mark never takes a dot", "a?c", "a.c", false},
+    {"dot before a star matches the end", "a.*", "a", true},
+    {"dot before a star matches a dot", "a.*", "a.b", true},
+    {"dot before a star is no letter", "a.*", "ab", false},
+    {"stars in the middle", "a*b*c", "aXXbYYc", true},
+    {"stars in the middle need the end", "a*b*c", "aXXbYY", false},
+    {"Hangul with a question mark", "비?오", "비디오", true},
+    {"letters beyond ASCII ignore case", "ä*", "Ärger", true},
+    {"literal letters differ", "b*", "a", false},
+};
+
+void PrintTo(const WildcardCase& c, std::ostream* os) { *os << c.name; }
+
+class WildcardTable : public ::testing::TestWithParam<WildcardCase> {};
+
+TEST_P(WildcardTable, MatchesAsWindowsDoes) {
+  const WildcardCase& c = GetParam();
+  EXPECT_EQ(devcollect::paths::WildcardPattern(c.pattern).matches(c.entry), c.matches)
+      << "pattern " << c.pattern << ", name " << c.entry;
 }
+
+INSTANTIATE_TEST_SUITE_P(Patterns, WildcardTable, ::testing::ValuesIn(kWildcardCases), devcollect::testing::RowName());
 
 }  // namespace

@@ -1,23 +1,45 @@
 // The profile reader and TIniFile, against small INI files in a temporary
-// drive C.
+// drive C, and against hostile files: huge, sparse, growing, binary, without
+// line ends, under a memory limit.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "paths/windows_path.h"
 #include "profile/ini_file.h"
 #include "profile/private_profile.h"
+#include "profile/profile_file.h"
+#include "profile/profile_lookup.h"
+#include "profile/profile_rows.h"
+#include "support/memory_source.h"
 #include "support/row_name.h"
 #include "support/temp_dir.h"
 #include "text/ansi_text.h"
+#include "text/unicode.h"
+
+namespace devcollect::testing {
+// gtest names a row by this, found next to the row's type.
+void PrintTo(const ProfileRow& row, std::ostream* os) { *os << row.name; }
+}  // namespace devcollect::testing
 
 namespace {
 
+using devcollect::testing::MemorySource;
+using devcollect::testing::ProfileRow;
 using devcollect::testing::TempDir;
 using devcollect::testing::writeFile;
 using devcollect::text::ansi;
@@ -39,164 +61,396 @@ class ProfileTest : public ::testing::Test {
   TempDir temp_;
 };
 
-struct Lookup {
+struct Answer {
   DWORD count = 0;
-  std::string value;
+  std::string bytes;
 };
 
-Lookup lookUp(const std::string& section, const std::string& key, const char* def = "", DWORD size = 2048) {
+const char* orNull(const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; }
+
+// Runs `call` on a buffer of `size` bytes with guard bytes behind it and
+// checks what every lookup must hold: a zero after the count, nothing
+// written past the buffer.
+Answer withBuffer(DWORD size, const std::function<DWORD(LPSTR, DWORD)>& call) {
   std::string buffer(size + 16, '#');
-  Lookup result;
-  result.count = GetPrivateProfileStringA(section.c_str(), key.c_str(), def, buffer.data(), size, kResultIni);
-  result.value = buffer.substr(0, result.count);
+  Answer answer;
+  answer.count = call(buffer.data(), size);
+  answer.bytes = buffer.substr(0, answer.count);
   if (size > 0) {
-    EXPECT_EQ(buffer[result.count], '\0') << "the value must end with a zero byte";
+    EXPECT_LT(answer.count, size);
+    EXPECT_EQ(buffer[answer.count], '\0') << "the text must end with a zero byte";
   }
-  EXPECT_EQ(buffer[size], '#') << "nothing may be written past the buffer";
-  return result;
+  EXPECT_EQ(buffer.substr(size), std::string(16, '#')) << "nothing may be written past the buffer";
+  return answer;
 }
 
-std::string hangul(int syllables) {
-  std::string s;
-  for (int i = 0; i < syllables; ++i) s += ansi("한");
-  return s;
+Answer lookUp(const std::optional<std::string>& section, const std::optional<std::string>& key, const char* def = "",
+              DWORD size = 2048) {
+  return withBuffer(size, [&](LPSTR buffer, DWORD n) {
+    return GetPrivateProfileStringA(orNull(section), orNull(key), def, buffer, n, kResultIni);
+  });
 }
 
-struct LookupCase {
+// The same lookup on bytes handed over in chunks of the sizes given.
+Answer lookUpInChunks(const ProfileRow& row, std::vector<std::size_t> chunks) {
+  return withBuffer(row.size, [&](LPSTR buffer, DWORD n) {
+    MemorySource source(row.file ? *row.file : std::string_view{}, std::move(chunks));
+    return devcollect::profile::profileString(row.file ? &source : nullptr, orNull(row.section), orNull(row.key),
+                                              row.defaultValue.c_str(), buffer, n);
+  });
+}
+
+// Files without a byte-order mark saved as UTF-8, as on Linux: read as UTF-8
+// only when the whole file is valid UTF-8 and either holds a sequence of
+// three or four bytes or is not valid CP949.
+std::vector<ProfileRow> plainUtf8Rows() {
+  using devcollect::testing::rows::value;
+  return {
+      value("UTF-8 without mark", "[S]\nk=한글\n", "S", "k", "", ansi("한글")),
+      value("UTF-8 without mark: Hangul names", "[경로]\n비디오=x\n", ansi("경로"), ansi("비디오"), "", "x"),
+      value("UTF-8 without mark: character without CP949 form", "[S]\nk=a\xF0\x9F\x98\x80z\n", "S", "k", "", "a?z"),
+      value("two-byte UTF-8 that is valid CP949 stays CP949", "[S]\nk=Ärger\n", "S", "k", "", "\xC3\x84rger"),
+      value("two-byte UTF-8 that is not CP949 is UTF-8", "[S]\nk=ŀ\n", "S", "k", "", ansi("ŀ")),
+      value("UTF-8 after the entry decides for the whole file", "[S]\nk=\xC5\xB8\n[T]\nt=한\n", "S", "k", "", "?"),
+      value("CP949 after the entry decides for the whole file", "[S]\nk=한\n[T]\nt=" + ansi("가") + "\n", "S", "k", "",
+            "한"),
+      value("a lone lead byte at the end", "[S]\nk=a\xB0", "S", "k", "", "a\xB0"),
+  };
+}
+
+class LookupRows : public ProfileTest, public ::testing::WithParamInterface<ProfileRow> {};
+
+TEST_P(LookupRows, GivesWhatWindowsGives) {
+  const ProfileRow& row = GetParam();
+  if (row.file) writeIni(*row.file);
+  const Answer got = lookUp(row.section, row.key, row.defaultValue.c_str(), row.size);
+  EXPECT_EQ(got.count, row.count);
+  EXPECT_EQ(got.bytes, row.bytes);
+}
+
+// The reader keeps only the line it is in: a chunk's end anywhere (inside a
+// line, a byte-order mark, a UTF-16 unit or a double-byte character) must not
+// change the answer.
+TEST_P(LookupRows, SameAnswerWhereverTheChunksEnd) {
+  const ProfileRow& row = GetParam();
+  const std::vector<std::vector<std::size_t>> patterns = {{1}, {2}, {3}, {5, 1, 7}, {}};
+  for (const auto& chunks : patterns) {
+    const Answer got = lookUpInChunks(row, chunks);
+    EXPECT_EQ(got.count, row.count) << "first chunk " << (chunks.empty() ? 0 : chunks.front());
+    EXPECT_EQ(got.bytes, row.bytes) << "first chunk " << (chunks.empty() ? 0 : chunks.front());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LookupRows, ::testing::ValuesIn(devcollect::testing::profileRows()),
+                         devcollect::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(PlainUtf8, LookupRows, ::testing::ValuesIn(plainUtf8Rows()), devcollect::testing::RowName());
+
+// The 11,172 Hangul syllables in code page 949: the 2,350 of KS X 1001 (both
+// bytes from 0xA1) and the 8,822 of the extension.
+struct Syllable {
+  std::string utf8;
+  std::string cp949;
+};
+
+const std::vector<Syllable>& hangulSyllables() {
+  static const std::vector<Syllable> all = [] {
+    std::vector<Syllable> out;
+    for (std::uint32_t cp = 0xAC00; cp <= 0xD7A3; ++cp) {
+      const std::string utf8{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                             static_cast<char>(0x80 | (cp & 0x3F))};
+      out.push_back({utf8, ansi(utf8)});
+    }
+    return out;
+  }();
+  return all;
+}
+
+bool isCommonSyllable(const Syllable& s) {
+  return static_cast<unsigned char>(s.cp949[0]) >= 0xA1 && static_cast<unsigned char>(s.cp949[1]) >= 0xA1;
+}
+
+// The value of k in section `section` of `file`, through the streaming reader.
+std::string valueIn(const std::string& file, const std::string& section) {
+  std::array<char, 2048> buffer{};
+  MemorySource source(file);
+  const DWORD n = devcollect::profile::profileString(&source, section.c_str(), "k", "", buffer.data(), buffer.size());
+  return std::string(buffer.data(), n);
+}
+
+TEST(EncodingProperty, EverySyllableAloneIsReadInItsEncoding) {
+  std::size_t common = 0;
+  for (const Syllable& s : hangulSyllables()) {
+    ASSERT_EQ(s.cp949.size(), 2u) << "every Hangul syllable has a CP949 form";
+    common += isCommonSyllable(s) ? 1 : 0;
+    EXPECT_EQ(valueIn("[S]\nk=" + s.cp949 + "\n", "S"), s.cp949) << "saved as CP949: " << s.utf8;
+    EXPECT_EQ(valueIn("[S]\nk=" + s.utf8 + "\n", "S"), s.cp949) << "saved as UTF-8: " << s.utf8;
+  }
+  EXPECT_EQ(common, 2350u);
+}
+
+// Random strings of syllables (common, extended, and those whose CP949 bytes
+// happen to be valid two-byte UTF-8) mixed with ASCII, as section name and
+// value: saved as CP949 they are read as CP949, saved as UTF-8 as UTF-8.
+TEST(EncodingProperty, MixedStringsAreReadInTheirEncoding) {
+  const auto& all = hangulSyllables();
+  std::vector<const Syllable*> common, extended, utf8Lookalikes;
+  for (const Syllable& s : all) {
+    (isCommonSyllable(s) ? common : extended).push_back(&s);
+    if (devcollect::text::isValidUtf8(s.cp949)) utf8Lookalikes.push_back(&s);
+  }
+  ASSERT_FALSE(utf8Lookalikes.empty());
+  const std::array<const std::vector<const Syllable*>*, 3> pools = {&common, &extended, &utf8Lookalikes};
+  const std::string ascii = "AZaz09-_.:\\";
+  std::mt19937 random(949);
+  auto randomText = [&](std::string& utf8, std::string& cp949) {
+    const int pieces = 1 + static_cast<int>(random() % 8);
+    for (int i = 0; i < pieces; ++i) {
+      if (random() % 3 == 0) {
+        const char c = ascii[random() % ascii.size()];
+        utf8 += c;
+        cp949 += c;
+      } else {
+        const auto& pool = *pools[random() % pools.size()];
+        const Syllable& s = *pool[random() % pool.size()];
+        utf8 += s.utf8;
+        cp949 += s.cp949;
+      }
+    }
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::string sectionUtf8, sectionCp949, valueUtf8, valueCp949;
+    randomText(sectionUtf8, sectionCp949);
+    randomText(valueUtf8, valueCp949);
+    EXPECT_EQ(valueIn("[" + sectionCp949 + "]\nk=" + valueCp949 + "\n", sectionCp949), valueCp949)
+        << "saved as CP949: [" << sectionUtf8 << "] k=" << valueUtf8;
+    EXPECT_EQ(valueIn("[" + sectionUtf8 + "]\nk=" + valueUtf8 + "\n", sectionCp949), valueCp949)
+        << "saved as UTF-8: [" << sectionUtf8 << "] k=" << valueUtf8;
+  }
+}
+
+// Hostile files: each is made by `make` at the path, and the lookup of k in
+// section S must give `expected`.
+struct HostileCase {
   const char* name;
-  std::optional<std::string> file;  // none: no file at the path
-  std::string section;
-  std::string key;
-  std::string def;
+  std::function<void(const std::filesystem::path&)> make;
   std::string expected;
 };
 
-std::string utf16(const std::string& utf8, bool bigEndian) {
-  // Test texts are BMP-only: widen each UTF-8 character to one UTF-16 unit.
-  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    unsigned cp = b;
-    std::size_t n = 1;
-    if (b >= 0xE0) {
-      cp = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
-           (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-      n = 3;
-    } else if (b >= 0xC0) {
-      cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-      n = 2;
-    }
-    const char hi = static_cast<char>(cp >> 8), lo = static_cast<char>(cp & 0xFF);
-    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
-    i += n;
+void writeRepeated(const std::filesystem::path& path, const std::string& head, const std::string& block,
+                   std::size_t times, const std::string& tail) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << head;
+  for (std::size_t i = 0; i < times; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  out << tail;
+  ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+std::string fillerSections(std::size_t bytes) {
+  std::string block;
+  for (int i = 0; block.size() < bytes; ++i) {
+    block += "[Device " + std::to_string(i) + "]\r\nFolder=D:\\Drivers\\Device " + std::to_string(i) + "\r\n";
   }
+  return block;
+}
+
+std::string randomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string out(n, '\0');
+  for (auto& c : out) c = static_cast<char>(random());
   return out;
 }
 
-const LookupCase kLookupCases[] = {
-    {"plain entry", "[S]\nk=v\n", "S", "k", "", "v"},
-    {"section name in other case", "[device name]\nk=v\n", "Device Name", "k", "", "v"},
-    {"key in other case", "[S]\nnetwork card=LAN\n", "S", "NetWork Card", "", "LAN"},
-    {"blank inside a key matters", "[S]\nMain Board=x\n", "S", "MainBoard", "", ""},
-    {"double quotes removed", "[S]\nk=\"Audio B\"\n", "S", "k", "", "Audio B"},
-    {"single quotes removed", "[S]\nk='Audio B'\n", "S", "k", "", "Audio B"},
-    {"quotes removed once", "[S]\nk=\"\"a\"\"\n", "S", "k", "", "\"a\""},
-    {"inner quotes kept", "[S]\nk=\"a\"b\"\n", "S", "k", "", "a\"b"},
-    {"different quotes kept", "[S]\nk='a\"\n", "S", "k", "", "'a\""},
-    {"lone quote kept", "[S]\nk=\"\n", "S", "k", "", "\""},
-    {"two quotes give the empty text", "[S]\nk=''\n", "S", "k", "dflt", ""},
-    {"empty value is found, not the default", "[S]\nk=\n", "S", "k", "dflt", ""},
-    {"key without '=' gives the default", "[S]\nk\n", "S", "k", "dflt", "dflt"},
-    {"key without '=' hides a later entry", "[S]\nk\nk=v\n", "S", "k", "dflt", "dflt"},
-    {"first of two equal keys wins", "[S]\nk=1\nK=2\n", "S", "k", "", "1"},
-    {"only the first section of a name is searched", "[S]\na=1\n[s]\nb=2\n", "S", "b", "", ""},
-    {"lines before the first heading: the empty section", "k=v\n[S]\nk=w\n", "", "k", "", "v"},
-    {"entry of the empty key", "[S]\n=v\n", "S", "", "", "v"},
-    {"empty key without such entry gives the default", "[S]\nk=v\n", "S", "", "", ""},
-    {"CR line ends", "[S]\rk=v\r", "S", "k", "", "v"},
-    {"CRLF line ends", "[S]\r\nk=v\r\n", "S", "k", "", "v"},
-    {"runs of line ends", "[S]\r\r\n\n\rk=v", "S", "k", "", "v"},
-    {"last line without line end", "[S]\nk=v", "S", "k", "", "v"},
-    {"blanks trimmed everywhere", "\t [ S ] \f\n \v k \t= \x1a v \r\n", "S", "k", "", "v"},
-    {"blank lines ignored", "\n\n[S]\n \t \nk=v\n", "S", "k", "", "v"},
-    {"text after the heading's ']' ignored", "[S] rest\nk=v\n", "S", "k", "", "v"},
-    {"heading name runs to the last ']'", "[a]b]\nk=v\n", "a]b", "k", "", "v"},
-    {"'[' without ']' is an ordinary line", "[S]\n[T\nk=v\n", "S", "k", "", "v"},
-    {"';' starts no comment", "[S]\n;k=v\n", "S", ";k", "", "v"},
-    {"'#' and ';' in a value kept", "[S]\nk=v ;c #d\n", "S", "k", "", "v ;c #d"},
-    {"value runs past a second '='", "[S]\nk=a=b\n", "S", "k", "", "a=b"},
-    {"backslashes kept", "[S]\nk=D:\\\\Drivers\\Video\\\n", "S", "k", "", "D:\\\\Drivers\\Video\\"},
-    {"NUL ends a value", std::string("[S]\nk=ab\0cd\n", 12), "S", "k", "", "ab"},
-    {"NUL ends a key", std::string("[S]\nk\0x=v\n", 10), "S", "k", "", "v"},
-    {"NUL ends neither line nor file", std::string("[S]\na=1\0\nb=2\n", 13), "S", "b", "", "2"},
-    {"section and key arguments trimmed", "[S]\nk=v\n", " \tS ", "\tk ", "", "v"},
-    {"default loses its trailing spaces", "[S]\n", "S", "k", "d  ", "d"},
-    {"no such section", "[S]\nk=v\n", "T", "k", "dflt", "dflt"},
-    {"no file", std::nullopt, "S", "k", "dflt", "dflt"},
-    {"CP949 value as it stands", "[S]\nk=" + ansi("그래픽 카드") + "\n", "S", "k", "", ansi("그래픽 카드")},
-    {"CP949 key matched with ASCII folded", "[S]\n" + ansi("한") + "A=v\n", "S", ansi("한") + "a", "", "v"},
-    {"CP949 second byte never folded", "[S]\n\x81\x41=v\n", "S", "\x81\x61", "dflt", "dflt"},
-    {"CP949 second byte as written", "[S]\n\x81\x41=v\n", "S", "\x81\x41", "dflt", "v"},
-    {"UTF-8 with mark: value in CP949", "\xEF\xBB\xBF[S]\nk=그래픽\n", "S", "k", "", ansi("그래픽")},
-    {"UTF-8 with mark: Hangul names", "\xEF\xBB\xBF[경로]\n비디오=D:\\v\n", ansi("경로"), ansi("비디오"), "", "D:\\v"},
-    {"UTF-8 without mark", "[S]\nk=한글\n", "S", "k", "", ansi("한글")},
-    {"UTF-8 character without CP949 form", "[S]\nk=a\xF0\x9F\x98\x80z\n", "S", "k", "", "a?z"},
-    {"UTF-16 LE with mark", utf16("[경로]\r\nk=소리\r\n", false), ansi("경로"), "K", "", ansi("소리")},
-    {"UTF-16 BE with mark", utf16("[S]\nk=소리", true), "s", "k", "", ansi("소리")},
-    {"quotes removed in a Unicode file", "\xEF\xBB\xBF[S]\nk='소리'\n", "S", "k", "", ansi("소리")},
+const HostileCase kHostileCases[] = {
+    {"huge: 256 MiB of sections before the one asked for",
+     [](const auto& path) { writeRepeated(path, "", fillerSections(1 << 20), 256, "[S]\r\nk=found\r\n"); }, "found"},
+    {"sparse: 2 GiB of holes, then the entry",
+     [](const auto& path) {
+       std::filesystem::create_directories(path.parent_path());
+       const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+       ASSERT_GE(fd, 0);
+       const std::string tail = "\n[S]\nk=past 2 GiB\n";
+       ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), off_t{1} << 31), static_cast<ssize_t>(tail.size()));
+       close(fd);
+     },
+     "past 2 GiB"},
+    {"binary bytes around the entry",
+     [](const auto& path) { writeFile(path, randomBytes(1 << 20, 1) + "\n[S]\nk=v\n" + randomBytes(1 << 20, 2)); },
+     "v"},
+    {"one endless line before the entry",
+     [](const auto& path) { writeRepeated(path, "", std::string(1 << 20, 'a'), 64, "\n[S]\nk=v\n"); }, "v"},
+    {"an endless value is cut to the buffer",
+     [](const auto& path) { writeRepeated(path, "[S]\nk=", std::string(1 << 20, 'x'), 8, ""); },
+     std::string(2047, 'x')},
+    {"UTF-16 with an odd last byte after the value",
+     [](const auto& path) { writeFile(path, devcollect::testing::rows::utf16("[S]\r\nk=v", false) + "x"); }, "v?"},
+    {"UTF-16 with an unpaired surrogate",
+     [](const auto& path) {
+       writeFile(path, devcollect::testing::rows::utf16("[S]\nk=a", false) + std::string("\x00\xD8"
+                                                                                         "b\0\n\0",
+                                                                                         6));
+     },
+     "a?b"},
+    {"a folder of the file's name", [](const auto& path) { std::filesystem::create_directories(path); }, "dflt"},
+    {"a FIFO is not waited for",
+     [](const auto& path) {
+       std::filesystem::create_directories(path.parent_path());
+       ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+     },
+     "dflt"},
 };
 
-void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
-class LookupTable : public ProfileTest, public ::testing::WithParamInterface<LookupCase> {};
+class HostileFiles : public ProfileTest, public ::testing::WithParamInterface<HostileCase> {};
 
-TEST_P(LookupTable, GivesTheValueOrTheDefault) {
-  const LookupCase& c = GetParam();
-  if (c.file) writeIni(*c.file);
-  const Lookup got = lookUp(c.section, c.key, c.def.c_str());
-  EXPECT_EQ(got.value, c.expected);
-  EXPECT_EQ(got.count, c.expected.size());
+TEST_P(HostileFiles, GiveTheValueOrTheDefault) {
+  const HostileCase& c = GetParam();
+  c.make(iniPath());
+  EXPECT_EQ(lookUp("S", "k", "dflt").bytes, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, LookupTable, ::testing::ValuesIn(kLookupCases), devcollect::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Files, HostileFiles, ::testing::ValuesIn(kHostileCases), devcollect::testing::RowName());
 
-struct CutCase {
+// Runs `prepare` and then the lookup of k in section S (default "dflt") in
+// a child process, and gives what the lookup placed. The test fails when the
+// child ends otherwise: by a signal (an escaped exception aborts it) or by
+// `prepare` calling _exit.
+std::optional<std::string> lookUpInChild(const std::function<void()>& prepare) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return std::nullopt;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    prepare();
+    char buffer[64];
+    const DWORD n = GetPrivateProfileStringA("S", "k", "dflt", buffer, sizeof buffer, kResultIni);
+    _exit(write(pipeFds[1], buffer, n) == static_cast<ssize_t>(n) ? 0 : 100);
+  }
+  close(pipeFds[1]);
+  std::string got;
+  char chunk[64];
+  for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<std::size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return std::nullopt;
+  EXPECT_TRUE(WIFEXITED(status)) << "the lookup ended the process (signal " << WTERMSIG(status) << ")";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's preparation failed";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return got;
+}
+
+TEST_F(ProfileTest, UnreadableFileGivesTheDefault) {
+  writeIni("[S]\nk=v\n");
+  std::filesystem::permissions(iniPath(), std::filesystem::perms::none);
+  if (geteuid() != 0) {
+    EXPECT_EQ(lookUp("S", "k", "dflt").bytes, "dflt");
+    return;
+  }
+  // Root reads every file: the lookup runs as the user nobody, who may pass
+  // the folders but not read the file.
+  std::filesystem::permissions(temp_.path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+  const auto got = lookUpInChild([] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+  });
+  EXPECT_EQ(got, "dflt");
+}
+
+// A lookup in a child process whose address space may grow by `headroom`
+// bytes at most (none: not at all, and what is free inside it is taken
+// first): no std::bad_alloc may escape, whatever fails inside.
+struct MemoryCase {
   const char* name;
-  std::string value;
-  DWORD size;
-  std::size_t expectedCount;
+  std::string head;  // the file: `head`, then `blocks` times `block`, then `tail`
+  std::string block;
+  std::size_t blocks;
+  std::string tail;
+  std::optional<std::size_t> headroom;
+  std::string expected;
 };
 
-const CutCase kCutCases[] = {
-    {"2047 bytes come back whole", std::string(2047, 'x'), 2048, 2047},
-    {"2048 bytes are cut to 2047", std::string(2048, 'x'), 2048, 2047},
-    {"a long value is cut to 2047", std::string(5000, 'x'), 2048, 2047},
-    {"Hangul that fits exactly", "a" + hangul(1023), 2048, 2047},
-    {"cut inside a Hangul syllable drops its lead byte", "ab" + hangul(1023), 2048, 2046},
-    {"cut between two syllables", hangul(1100), 2048, 2046},
-    {"buffer of one byte", "value", 1, 0},
-    {"small buffer", "value", 4, 3},
+const MemoryCase kMemoryCases[] = {
+    {"no memory left gives the default", "[S]\nk=", std::string(64 << 10, 'x'), 64, "\n", std::nullopt, "dflt"},
+    {"a 64 MiB file is read within 16 MiB", "", fillerSections(64 << 10), 1024, "[S]\nk=v\n", 16 << 20, "v"},
 };
 
-void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
 
-class CutTable : public ProfileTest, public ::testing::WithParamInterface<CutCase> {};
-
-TEST_P(CutTable, KeepsWholeCharactersWithinTheBuffer) {
-  const CutCase& c = GetParam();
-  writeIni("[S]\nk=" + c.value + "\n");
-  const Lookup got = lookUp("S", "k", "", c.size);
-  EXPECT_EQ(got.count, c.expectedCount);
-  EXPECT_EQ(got.value, c.value.substr(0, c.expectedCount));
+// Allocates until nothing is left, keeping every block: for a process that
+// ends right after. The chain is published so the compiler keeps the calls.
+void* volatile heldMemory = nullptr;
+void takeAllFreeMemory() {
+  void* chain = nullptr;
+  for (const std::size_t size : {std::size_t{1} << 20, std::size_t{4096}, std::size_t{256}, std::size_t{16}}) {
+    while (void* block = std::malloc(size)) {
+      *static_cast<void**>(block) = chain;
+      chain = block;
+    }
+  }
+  heldMemory = chain;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, CutTable, ::testing::ValuesIn(kCutCases), devcollect::testing::RowName());
+class MemoryLimit : public ProfileTest, public ::testing::WithParamInterface<MemoryCase> {};
 
-TEST_F(ProfileTest, DefaultIsCutLikeAValue) {
-  const std::string longDefault = "a" + hangul(1100);
-  const Lookup got = lookUp("S", "k", longDefault.c_str());
-  EXPECT_EQ(got.count, 2047u);
-  EXPECT_EQ(got.value, longDefault.substr(0, 2047));
+TEST_P(MemoryLimit, LookupStaysWithinIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory: an address-space limit cannot be applied";
+#endif
+  const MemoryCase& c = GetParam();
+  // Written in small blocks, so this process holds no large free memory the
+  // child could reuse.
+  writeRepeated(iniPath(), c.head, c.block, c.blocks, c.tail);
+  const auto got = lookUpInChild([&c] {
+    long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) _exit(3);
+    std::fclose(statm);
+    const rlim_t limit =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + c.headroom.value_or(0);
+    const rlimit rl{limit, limit};
+    if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(4);
+    if (!c.headroom) takeAllFreeMemory();
+  });
+  EXPECT_EQ(got, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, MemoryLimit, ::testing::ValuesIn(kMemoryCases), devcollect::testing::RowName());
+
+TEST_F(ProfileTest, FileIsReadUpToItsSizeWhenOpened) {
+  writeIni("[S]\nk=v\n");
+  devcollect::profile::ProfileFile file(kResultIni);
+  ASSERT_TRUE(file.opened());
+  {
+    std::ofstream out(iniPath(), std::ios::binary | std::ios::app);
+    out << "[T]\nt=appended later\n";
+  }
+  std::string read;
+  std::array<char, 4> chunk{};
+  for (;;) {
+    const auto n = file.read(chunk);
+    ASSERT_TRUE(n.has_value());
+    if (*n == 0) break;
+    read.append(chunk.data(), *n);
+  }
+  EXPECT_EQ(read, "[S]\nk=v\n");
+}
+
+// As with `yes >> file` beside the program: the lookups end and give what the
+// file held when each opened it.
+TEST_F(ProfileTest, FileGrowingWhileItIsRead) {
+  writeIni("[S]\nk=first\n" + fillerSections(1 << 20));
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    std::ofstream out(iniPath(), std::ios::binary | std::ios::app);
+    const std::string block = fillerSections(64 << 10);
+    for (std::size_t written = 0; !stop && written < (std::size_t{256} << 20); written += block.size()) {
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      out.flush();
+    }
+  });
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(lookUp("S", "k").bytes, "first");
+  stop = true;
+  writer.join();
 }
 
 TEST_F(ProfileTest, ZeroSizeOrNullBufferWritesNothing) {
@@ -207,35 +461,11 @@ TEST_F(ProfileTest, ZeroSizeOrNullBufferWritesNothing) {
   EXPECT_EQ(GetPrivateProfileStringA("S", "k", "", nullptr, 4, kResultIni), 0u);
 }
 
-TEST_F(ProfileTest, UnreadablePlacesGiveTheDefault) {
-  std::filesystem::create_directories(iniPath());  // a folder where the file should be
-  EXPECT_EQ(lookUp("S", "k", "dflt").value, "dflt");
-  std::filesystem::remove(iniPath());
-  ASSERT_EQ(mkfifo(iniPath().c_str(), 0600), 0);  // must not block
-  EXPECT_EQ(lookUp("S", "k", "dflt").value, "dflt");
-  std::filesystem::remove(iniPath());
-  writeIni("[S]\nk=v\n");
-  std::filesystem::permissions(iniPath(), std::filesystem::perms::none);
-  if (geteuid() != 0) {
-    EXPECT_EQ(lookUp("S", "k", "dflt").value, "dflt");
-  }
-}
-
 TEST_F(ProfileTest, DriveLetterAndNamesMatchWithoutRegardToCase) {
   writeFile(temp_ / "drives" / "c" / "result" / "12345678" / "12345678.INI", "[S]\nk=v\n");
-  EXPECT_EQ(lookUp("S", "k").value, "v");
-}
-
-TEST_F(ProfileTest, ListingForms) {
-  writeIni("x=1\n[A]\nk1=v\nk2\n[B]\n[a]\nk3=w\n");
-  std::array<char, 64> buffer{};
-  DWORD n = GetPrivateProfileStringA(nullptr, "ignored", "", buffer.data(), 64, kResultIni);
-  EXPECT_EQ(std::string(buffer.data(), n + 1), std::string("A\0B\0\0", 5));
-  n = GetPrivateProfileStringA("a", nullptr, "", buffer.data(), 64, kResultIni);
-  EXPECT_EQ(std::string(buffer.data(), n + 1), std::string("k1\0k2\0\0", 7));
-  n = GetPrivateProfileStringA("A", nullptr, "", buffer.data(), 5, kResultIni);
-  EXPECT_EQ(n, 3u);
-  EXPECT_EQ(std::string(buffer.data(), 5), std::string("k1\0\0\0", 5));
+  EXPECT_EQ(lookUp("S", "k").bytes, "v");
+  std::filesystem::rename(temp_ / "drives" / "c", temp_ / "drives" / "C");
+  EXPECT_EQ(lookUp("S", "k").bytes, "v") << "a drive folder in capitals";
 }
 
 TEST_F(ProfileTest, FlushRequestWritesNothing) {

@@ -58,25 +58,4 @@ std::u32string foldCase(std::string_view s) {
   return out;
 }
 
-bool wildcardMatch(std::u32string_view pattern, std::u32string_view name) {
-  // Iterative glob with one back-tracking point: linear in practice.
-  std::size_t p = 0, n = 0, starP = std::u32string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == U'*') {
-      starP = p++;
-      starN = n;
-    } else if (starP != std::u32string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == U'*') ++p;
-  return p == pattern.size();
-}
-
 }  // namespace devcollect::paths

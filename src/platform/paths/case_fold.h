@@ -13,8 +13,4 @@ namespace devcollect::paths {
 // are not UTF-8 are kept as code points 0xDC80..0xDCFF so they still compare.
 [[nodiscard]] std::u32string foldCase(std::string_view utf8);
 
-// True when `name` matches `pattern` without regard to case; in the pattern
-// '*' stands for any run of characters and '?' for any one character.
-[[nodiscard]] bool wildcardMatch(std::u32string_view pattern, std::u32string_view name);
-
 }  // namespace devcollect::paths

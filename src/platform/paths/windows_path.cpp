@@ -6,19 +6,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "paths/case_fold.h"
+#include "paths/wildcard.h"
 #include "text/ansi_text.h"
 
 namespace devcollect::paths {
 namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool hasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 std::string joinPath(const std::string& base, const std::vector<std::string>& parts) {
   std::string out = base;
@@ -53,76 +53,121 @@ std::vector<std::string> listMatching(const std::string& dir, Accept accept) {
   return names;
 }
 
-enum class Step { Found, Missing, Ambiguous };
+enum class Match { Found, Missing, Ambiguous };
 
 // Finds `component` in `dir`: as written, else the one entry equal to it
 // without regard to case.
-Step findComponent(const std::string& dir, const std::string& component, std::string& found) {
+Match findComponent(const std::string& dir, const std::string& component, std::string& found) {
   std::string candidate = dir;
   if (candidate.back() != '/') candidate += '/';
   if (existsNoFollow(candidate + component)) {
     found = component;
-    return Step::Found;
+    return Match::Found;
   }
   const std::u32string folded = foldCase(component);
   const auto names = listMatching(dir, [&](std::string_view name) { return foldCase(name) == folded; });
-  if (names.empty()) return Step::Missing;
-  if (names.size() > 1) return Step::Ambiguous;
+  if (names.empty()) return Match::Missing;
+  if (names.size() > 1) return Match::Ambiguous;
   found = names.front();
-  return Step::Found;
-}
-
-// The parsed form of a path: the folder it starts from, the folder ".." never
-// climbs above, and its components.
-struct Parsed {
-  std::string floor;               // "/" or a drive's folder
-  std::vector<std::string> start;  // components below the floor to begin with (the current folder)
-  std::vector<std::string> components;
-};
-
-std::optional<Parsed> parse(const std::string& path, const DriveMap& drives, PathProblem& problem) {
-  Parsed parsed;
-  std::string_view rest = path;
-  if (path.size() >= 2 && path[0] == '\\' && isSeparator(path[1])) {
-    problem = PathProblem::Unc;
-    return std::nullopt;
-  }
-  if (path.size() >= 2 && path[1] == ':' &&
-      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-    const auto folder = drives.driveFolder(path[0]);
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      problem = PathProblem::NoSuchDrive;
-      return std::nullopt;
-    }
-    parsed.floor = folder.string();
-    rest.remove_prefix(2);
-  } else if (!path.empty() && path[0] == '/') {
-    parsed.floor = "/";
-  } else {
-    parsed.floor = "/";
-    std::error_code ec;
-    const auto cwd = std::filesystem::current_path(ec);
-    if (ec) {
-      problem = PathProblem::NotFound;
-      return std::nullopt;
-    }
-    for (const auto& part : cwd.relative_path()) {
-      if (!part.empty()) parsed.start.push_back(part.string());
-    }
-  }
-  std::size_t i = 0;
-  while (i < rest.size()) {
-    while (i < rest.size() && isSeparator(rest[i])) ++i;
-    const std::size_t begin = i;
-    while (i < rest.size() && !isSeparator(rest[i])) ++i;
-    if (i > begin) parsed.components.emplace_back(rest.substr(begin, i - begin));
-  }
-  return parsed;
+  return Match::Found;
 }
 
 PathError makeError(std::string_view windowsPath, PathProblem problem) {
   return PathError{std::string(windowsPath), problem};
+}
+
+// A path on its way from the Windows form to a Linux one.
+struct Walk {
+  std::string floor = "/";         // or a drive's folder: ".." never climbs above it
+  std::vector<std::string> parts;  // the components below the floor resolved so far
+  bool windowsNames = true;        // false for a Linux path: names keep trailing dots and spaces
+  [[nodiscard]] std::string path() const { return joinPath(floor, parts); }
+};
+
+// One component as the walk hands it on.
+struct Component {
+  std::string_view written;  // as in the path
+  std::string_view name;     // as Windows looks it up: trailing dots and spaces dropped
+  bool last = false;
+};
+
+std::string_view withoutTrailingDotsAndSpaces(std::string_view name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  return name;
+}
+
+// Looks `name` up in the folder the walk has reached and, when found,
+// appends the entry's name to walk.parts.
+Match descend(Walk& walk, std::string_view name) {
+  std::string found;
+  const Match match = findComponent(walk.path(), std::string(name), found);
+  if (match == Match::Found) walk.parts.push_back(std::move(found));
+  return match;
+}
+
+std::optional<PathProblem> problemOf(Match match) {
+  if (match == Match::Found) return std::nullopt;
+  return match == Match::Ambiguous ? PathProblem::Ambiguous : PathProblem::NotFound;
+}
+
+bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Where `path` (UTF-8) starts: the floor and, for a relative path, the
+// current folder's components. A drive is taken off the front of `path`.
+std::optional<PathProblem> start(std::string_view& path, const DriveMap& drives, Walk& walk) {
+  if (path.size() >= 2 && path[0] == '\\' && isSeparator(path[1])) return PathProblem::Unc;
+  if (path.size() >= 2 && path[1] == ':' && isDriveLetter(path[0])) {
+    const auto folder = drives.findDrive(path[0]);
+    if (!folder) return PathProblem::NoSuchDrive;
+    walk.floor = folder->string();
+    path.remove_prefix(2);
+    return std::nullopt;
+  }
+  if (!path.empty() && path[0] == '/') {
+    walk.windowsNames = false;
+    return std::nullopt;
+  }
+  std::error_code ec;
+  const auto cwd = std::filesystem::current_path(ec);
+  if (ec) return PathProblem::NotFound;
+  for (const auto& part : cwd.relative_path()) {
+    if (!part.empty()) walk.parts.push_back(part.string());
+  }
+  return std::nullopt;
+}
+
+// Decodes `windowsPath` and walks it: "." and ".." are applied to
+// walk.parts here, and each other component is handed to `step`, which
+// appends what it resolves to walk.parts or names the problem that ends the
+// walk. Returns that problem, or the one of decoding or starting the path.
+template <typename OnComponent>
+std::optional<PathError> walkPath(std::string_view windowsPath, const DriveMap& drives, Walk& walk, OnComponent step) {
+  const auto decoded = text::cp949ToUtf8(windowsPath);
+  if (!decoded) return makeError(windowsPath, PathProblem::NotDecodable);
+  std::string_view rest = *decoded;
+  if (auto problem = start(rest, drives, walk)) return makeError(windowsPath, *problem);
+
+  std::vector<std::string_view> components;
+  for (std::size_t i = 0; i < rest.size();) {
+    while (i < rest.size() && isSeparator(rest[i])) ++i;
+    const std::size_t begin = i;
+    while (i < rest.size() && !isSeparator(rest[i])) ++i;
+    if (i > begin) components.push_back(rest.substr(begin, i - begin));
+  }
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string_view written = components[i];
+    if (written == ".") continue;
+    if (written == "..") {
+      if (!walk.parts.empty()) walk.parts.pop_back();
+      continue;
+    }
+    const std::string_view name = walk.windowsNames ? withoutTrailingDotsAndSpaces(written) : written;
+    if (name.empty()) continue;
+    if (auto problem = step(walk, Component{written, name, i + 1 == components.size()})) {
+      return makeError(windowsPath, *problem);
+    }
+  }
+  return std::nullopt;
 }
 
 std::mutex activeMutex;
@@ -142,9 +187,15 @@ DriveMap DriveMap::fromEnvironment() {
   return DriveMap(base / "devcollect" / "drives");
 }
 
-std::filesystem::path DriveMap::driveFolder(char letter) const {
+std::optional<std::filesystem::path> DriveMap::findDrive(char letter) const {
   const char small = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
-  return root_ / std::string(1, small);
+  const char capital = (small >= 'a' && small <= 'z') ? static_cast<char>(small - 'a' + 'A') : small;
+  for (const char spelling : {small, capital}) {
+    auto folder = root_ / std::string(1, spelling);
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return folder;
+  }
+  return std::nullopt;
 }
 
 DriveMap activeDriveMap() {
@@ -182,9 +233,9 @@ std::string displayPath(const std::string& linuxPath, const DriveMap& drives) {
   if (!root.empty() && root.back() != '/') root += '/';
   if (linuxPath.size() < root.size() + 1 || linuxPath.compare(0, root.size(), root) != 0) return linuxPath;
   const char letter = linuxPath[root.size()];
-  if (letter < 'a' || letter > 'z') return linuxPath;
+  if (!isDriveLetter(letter)) return linuxPath;
   if (linuxPath.size() > root.size() + 1 && linuxPath[root.size() + 1] != '/') return linuxPath;
-  std::string out(1, static_cast<char>(letter - 'a' + 'A'));
+  std::string out(1, letter >= 'a' ? static_cast<char>(letter - 'a' + 'A') : letter);
   out += ":\\";
   for (std::size_t i = root.size() + 2; i < linuxPath.size(); ++i) out += linuxPath[i] == '/' ? '\\' : linuxPath[i];
   return out;
@@ -192,97 +243,49 @@ std::string displayPath(const std::string& linuxPath, const DriveMap& drives) {
 
 Lookup resolveExisting(std::string_view windowsPath, const DriveMap& drives, Wildcards wildcards) {
   Lookup lookup;
-  const auto decoded = text::cp949ToUtf8(windowsPath);
-  if (!decoded) {
-    lookup.errors.push_back(makeError(windowsPath, PathProblem::NotDecodable));
-    return lookup;
-  }
-  PathProblem problem = PathProblem::NotFound;
-  auto parsed = parse(*decoded, drives, problem);
-  if (!parsed) {
-    lookup.errors.push_back(makeError(windowsPath, problem));
-    return lookup;
-  }
-  std::vector<std::string> parts = parsed->start;
-  const std::size_t count = parsed->components.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& component = parsed->components[i];
-    if (component == ".") continue;
-    if (component == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    const std::string dir = joinPath(parsed->floor, parts);
-    if (i + 1 == count && wildcards == Wildcards::Expand && hasWildcard(component)) {
-      const std::u32string pattern = foldCase(component);
-      const auto names =
-          listMatching(dir, [&](std::string_view name) { return wildcardMatch(pattern, foldCase(name)); });
-      if (names.empty()) {
-        lookup.errors.push_back(makeError(windowsPath, PathProblem::NotFound));
-        return lookup;
+  Walk walk;
+  lookup.error = walkPath(windowsPath, drives, walk, [&](Walk& at, const Component& c) -> std::optional<PathProblem> {
+    if (c.last && wildcards == Wildcards::Expand && hasWildcard(c.written)) {
+      // A pattern keeps its trailing dots: "*." means names without one.
+      const WildcardPattern pattern(c.written);
+      const std::string dir = at.path();
+      for (auto& name : listMatching(dir, [&](std::string_view n) { return pattern.matches(n); })) {
+        lookup.linuxPaths.push_back(joinPath(dir, {std::move(name)}));
       }
-      for (const auto& name : names) {
-        auto withName = parts;
-        withName.push_back(name);
-        lookup.linuxPaths.push_back(joinPath(parsed->floor, withName));
-      }
-      return lookup;
+      return lookup.linuxPaths.empty() ? std::optional(PathProblem::NotFound) : std::nullopt;
     }
-    std::string found;
-    const Step step = findComponent(dir, component, found);
-    if (step != Step::Found) {
-      lookup.errors.push_back(
-          makeError(windowsPath, step == Step::Ambiguous ? PathProblem::Ambiguous : PathProblem::NotFound));
-      return lookup;
-    }
-    parts.push_back(found);
+    return problemOf(descend(at, c.name));
+  });
+  if (lookup.error) {
+    lookup.linuxPaths.clear();
+  } else if (lookup.linuxPaths.empty()) {
+    lookup.linuxPaths.push_back(walk.path());
   }
-  lookup.linuxPaths.push_back(joinPath(parsed->floor, parts));
   return lookup;
 }
 
 Target resolveTarget(std::string_view windowsPath, const DriveMap& drives) {
   Target target;
-  const auto decoded = text::cp949ToUtf8(windowsPath);
-  if (!decoded) {
-    target.errors.push_back(makeError(windowsPath, PathProblem::NotDecodable));
-    return target;
-  }
-  PathProblem problem = PathProblem::NotFound;
-  auto parsed = parse(*decoded, drives, problem);
-  if (!parsed) {
-    target.errors.push_back(makeError(windowsPath, problem));
-    return target;
-  }
-  std::vector<std::string> parts = parsed->start;
-  bool exists = true;
-  for (const auto& component : parsed->components) {
-    if (component == ".") continue;
-    if (component == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
+  Walk walk;
+  // Components from this depth of walk.parts on are taken as written; a ".."
+  // that climbs back above it returns to existing folders.
+  constexpr std::size_t kAllExist = std::numeric_limits<std::size_t>::max();
+  std::size_t missingFrom = kAllExist;
+  target.error = walkPath(windowsPath, drives, walk, [&](Walk& at, const Component& c) -> std::optional<PathProblem> {
+    if (hasWildcard(c.written)) return PathProblem::Wildcard;
+    if (at.parts.size() <= missingFrom) missingFrom = kAllExist;
+    if (missingFrom == kAllExist) {
+      const Match match = descend(at, c.name);
+      if (match != Match::Missing) return problemOf(match);
+      missingFrom = at.parts.size();
     }
-    if (hasWildcard(component)) {
-      target.errors.push_back(makeError(windowsPath, PathProblem::Wildcard));
-      return target;
-    }
-    if (exists) {
-      std::string found;
-      const Step step = findComponent(joinPath(parsed->floor, parts), component, found);
-      if (step == Step::Ambiguous) {
-        target.errors.push_back(makeError(windowsPath, PathProblem::Ambiguous));
-        return target;
-      }
-      if (step == Step::Found) {
-        parts.push_back(found);
-        continue;
-      }
-      exists = false;
-    }
-    parts.push_back(component);
+    at.parts.emplace_back(c.name);
+    return std::nullopt;
+  });
+  if (!target.error) {
+    target.linuxPath = walk.path();
+    target.exists = walk.parts.size() <= missingFrom;
   }
-  target.linuxPath = joinPath(parsed->floor, parts);
-  target.exists = exists;
   return target;
 }
 

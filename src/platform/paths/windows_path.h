@@ -2,21 +2,27 @@
 // Windows paths on Linux. A Windows path (CP949 bytes) is turned into a Linux
 // path (UTF-8):
 //   - "X:\rest" is <drives>/x/rest; a drive is present when its folder (or a
-//     symbolic link to a folder) exists under <drives>;
+//     symbolic link to a folder) exists under <drives>, named by its letter
+//     in small or, failing that, in capital letters;
 //   - '\' and '/' both separate, repeated separators count as one, a trailing
 //     separator is ignored;
 //   - "." and ".." resolve by name and never climb above a drive's root (or
 //     above "/");
+//   - every other component loses its trailing dots and spaces, as Windows
+//     drops them ("A." and "A " name "A"); one left empty counts as a
+//     repeated separator;
 //   - each component is taken as written when it exists, else as the one entry
 //     whose name matches it without regard to case;
-//   - a path that begins with '/' is a Linux path; any other path without a
-//     drive is relative to the current folder;
-//   - '*' and '?' in the last component select the matching entries, without
-//     regard to case.
+//   - a path that begins with '/' is a Linux path: no drive, and its
+//     components keep their trailing dots and spaces; any other path without
+//     a drive is relative to the current folder;
+//   - '*' and '?' in the last component select the matching entries, with
+//     the rules of wildcard.h.
 // A UNC path ("\\server\share"), a drive with no folder and a name with no
 // CP949 decoding name nothing.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +39,10 @@ class DriveMap {
   [[nodiscard]] static DriveMap fromEnvironment();
 
   [[nodiscard]] const std::filesystem::path& root() const { return root_; }
-  // The folder of drive `letter` (either case): <root>/<small letter>.
-  [[nodiscard]] std::filesystem::path driveFolder(char letter) const;
+  // The folder of drive `letter` (either case): <root>/<small letter> when
+  // that is a folder or a link to one, else <root>/<capital letter> when
+  // that is; none when neither is (the drive is not present).
+  [[nodiscard]] std::optional<std::filesystem::path> findDrive(char letter) const;
 
  private:
   std::filesystem::path root_;
@@ -64,15 +72,15 @@ struct PathError {
 
 struct Lookup {
   std::vector<std::string> linuxPaths;  // UTF-8, absolute; sorted by name when a wildcard matched
-  std::vector<PathError> errors;        // empty on success; at most one
-  [[nodiscard]] bool ok() const { return errors.empty(); }
+  std::optional<PathError> error;       // none on success, and then linuxPaths holds one path or more
+  [[nodiscard]] bool ok() const { return !error; }
 };
 
 struct Target {
   std::string linuxPath;  // UTF-8, absolute
   bool exists = false;    // false: the missing components are taken as written
-  std::vector<PathError> errors;
-  [[nodiscard]] bool ok() const { return errors.empty(); }
+  std::optional<PathError> error;
+  [[nodiscard]] bool ok() const { return !error; }
 };
 
 enum class Wildcards { Expand, Literal };

@@ -1,6 +1,7 @@
 #include "profile/ini_file.h"
 
 #include <array>
+#include <new>
 
 #include "profile/private_profile.h"
 
@@ -12,9 +13,13 @@ TIniFile::~TIniFile() {
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
-                                 const std::string& defaultValue) const {
+                                 const std::string& defaultValue) const noexcept {
   std::array<char, 2048> buffer{};
   const DWORD count = GetPrivateProfileStringA(section.c_str(), ident.c_str(), defaultValue.c_str(), buffer.data(),
                                                static_cast<DWORD>(buffer.size()), fileName_.c_str());
-  return std::string(buffer.data(), count);
+  try {
+    return std::string(buffer.data(), count);
+  } catch (const std::bad_alloc&) {
+    return {};  // the empty string needs no memory
+  }
 }

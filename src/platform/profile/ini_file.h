@@ -15,11 +15,10 @@ class TIniFile {
 
   // The value of `ident` in `section`, or `defaultValue` when the profile
   // reader finds none; one GetPrivateProfileStringA call with a 2,048-byte
-  // buffer, so at most 2,047 bytes. Never fails.
+  // buffer, so at most 2,047 bytes. Never fails and never throws: when not
+  // even the answer's text can be allocated, the empty text.
   [[nodiscard]] std::string ReadString(const std::string& section, const std::string& ident,
-                                       const std::string& defaultValue) const;
-
-  [[nodiscard]] const std::string& FileName() const { return fileName_; }
+                                       const std::string& defaultValue) const noexcept;
 
  private:
   std::string fileName_;

@@ -1,48 +1,52 @@
 #pragma once
-// The parsed form of a profile file, as the profile functions read it (the
-// syntax is described in private_profile.h).
+// The line syntax of a profile file, as the profile functions read it (the
+// rules are listed in private_profile.h). Everything here works on one line
+// of text in the file's encoding.
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "windows_types.h"
 
 namespace devcollect::profile {
 
+// How a file's names and values are read: as code page 949, or as UTF-8 (a
+// file with a byte-order mark, decoded from UTF-16 where needed, or plain
+// UTF-8 text).
 enum class TextEncoding { Cp949, Utf8 };
 
-struct Entry {
-  std::string key;
-  std::optional<std::string> value;  // none: a line without '='
+enum class LineKind {
+  Blank,    // nothing but blanks
+  Heading,  // "[name]": `name` is the section's name
+  Entry,    // "key=value": `name` is the key
+  KeyOnly,  // a line without '=': `name` is the whole line, a key without a value
 };
 
-struct Section {
-  std::string name;
-  std::vector<Entry> entries;
-  bool headed = true;  // false for the lines before the first heading
+// One line taken apart. The views point into the line given to parseLine.
+struct ProfileLine {
+  LineKind kind = LineKind::Blank;
+  std::string_view name;
+  std::string_view value;  // Entry only
 };
 
-struct ProfileText {
-  TextEncoding encoding = TextEncoding::Cp949;  // of the names and values below
-  std::vector<Section> sections;                // in file order, duplicates kept
-};
+// Takes one line apart (without its line end): trims blanks at both ends and
+// around the key and the value, and cuts names and values at a NUL byte.
+[[nodiscard]] ProfileLine parseLine(std::string_view line);
 
-// Parses the bytes of a file: decodes a byte-order mark or plain UTF-8 to
-// UTF-8, leaves anything else as code page 949.
-[[nodiscard]] ProfileText parseProfile(std::string_view fileBytes);
+// True when `line` (trimmed) is a heading: it starts with '[' and holds a ']'.
+[[nodiscard]] bool isHeading(std::string_view trimmedLine);
 
 // True when two names are equal without regard to the case of ASCII letters,
 // in the encoding given (code page 949: trail bytes are compared exactly).
 [[nodiscard]] bool namesEqual(std::string_view a, std::string_view b, TextEncoding encoding);
 
+// The name in the form two names share when namesEqual holds for them.
+[[nodiscard]] std::string foldName(std::string_view name, TextEncoding encoding);
+
+// A value of two bytes or more that begins and ends with the same quote (' or
+// ") without those two bytes; any other value as it is.
+[[nodiscard]] std::string_view unquote(std::string_view value);
+
 // Removes the profile blanks (TAB, LF, VT, FF, CR, 0x1A, space) at both ends.
 [[nodiscard]] std::string_view trimBlanks(std::string_view s);
-
-// GetPrivateProfileStringA on the bytes of a file already read (none: the
-// file could not be read).
-DWORD profileString(const std::optional<std::string>& fileBytes, LPCSTR section, LPCSTR key, LPCSTR defaultValue,
-                    LPSTR buffer, DWORD size);
 
 }  // namespace devcollect::profile

@@ -114,7 +114,7 @@ int CopyOperation::run() {
   for (const auto& source : sources_) {
     const auto lookup = paths::resolveExisting(source, drives_);
     if (!lookup.ok()) {
-      windows_.showError(paths::describe(lookup.errors.front()));
+      windows_.showError(paths::describe(*lookup.error));
       return kFileOpSourceNotFound;
     }
     linuxSources.insert(linuxSources.end(), lookup.linuxPaths.begin(), lookup.linuxPaths.end());
@@ -123,7 +123,7 @@ int CopyOperation::run() {
   // 2. The destination folder, created when the user agrees.
   const auto target = paths::resolveTarget(destination_, drives_);
   if (!target.ok()) {
-    windows_.showError(paths::describe(target.errors.front()));
+    windows_.showError(paths::describe(*target.error));
     return kFileOpDestinationNotFound;
   }
   const std::string shownTarget = paths::displayPath(target.linuxPath, drives_);

@@ -1,7 +1,7 @@
 #pragma once
-// Conversions between the program's ANSI text (Korean code page 949) and the
-// encodings of the Linux side: UTF-8 for file names and for Qt, UTF-16 for
-// profile files saved with a byte-order mark.
+// Conversions between the program's ANSI text (Korean code page 949) and
+// UTF-8, the encoding of Linux file names and of Qt. (UTF-16 and UTF-8
+// checks: text/unicode.h.)
 
 #include <optional>
 #include <string>
@@ -25,13 +25,6 @@ namespace devcollect::text {
 // UTF-8 to CP949. A character with no CP949 form, and each byte of an invalid
 // UTF-8 sequence, becomes '?'.
 [[nodiscard]] std::string utf8ToCp949(std::string_view utf8);
-
-// UTF-16 (little or big endian) to UTF-8. Unpaired surrogates and a final odd
-// byte become U+FFFD.
-[[nodiscard]] std::string utf16ToUtf8(std::string_view bytes, bool bigEndian);
-
-// True when `bytes` is well-formed UTF-8 (no overlongs, no surrogates).
-[[nodiscard]] bool isValidUtf8(std::string_view bytes);
 
 // A text the program writes in its source as UTF-8 and uses as CP949 bytes.
 // Each literal is converted once, where it is defined:
