@@ -1,13 +1,18 @@
 #include "Unit1.h"
 
+#include <QCloseEvent>
 #include <QFont>
+#include <QScopedValueRollback>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <array>
+#include <exception>
 
 #include "app/application.h"
 #include "app/message_box.h"
 #include "app/window_handle.h"
+#include "app/window_placement.h"
 #include "shell/shell_api.h"
 #include "text/ansi_text.h"
 
@@ -73,22 +78,35 @@ void TForm1::changeEvent(QEvent* event) {
 void TForm1::placeOuterFrame() {
   if (framePlaced_ || windowHandle() == nullptr) return;
   const QMargins frame = windowHandle()->frameMargins();
-  resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
-  move(kOuterLeft, kOuterTop);
+  const QRect outer = fitOnScreen(QRect(kOuterLeft, kOuterTop, kOuterWidth, kOuterHeight),
+                                  screen() != nullptr ? screen()->availableGeometry() : QRect());
+  resize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
+  move(outer.topLeft());
   // Final once the frame is known, or once the window is active: a window
   // manager frames a window before it activates it, and without one there is
   // no frame. After that the user's moves and sizes stand.
   framePlaced_ = !frame.isNull() || isActiveWindow();
 }
 
-void TForm1::Button1Click() {
-  try {
-    Button1Click(sender());
-  } catch (...) {
-    // Handed to the error box here: Qt's widget code, which the click passes
-    // through, is built without exception support and cannot unwind safely.
-    Application->HandleException(std::current_exception());
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (runInProgress_) {
+    event->ignore();
+    return;
   }
+  QWidget::closeEvent(event);
+}
+
+void TForm1::Button1Click() {
+  std::exception_ptr error;
+  {
+    const QScopedValueRollback<bool> running(runInProgress_, true);
+    try {
+      Button1Click(sender());
+    } catch (...) {
+      error = std::current_exception();  // caught before Qt's frames: see app/application.h
+    }
+  }
+  if (error) Application->HandleException(error);
 }
 
 void TForm1::Button1Click(QObject* Sender) {
