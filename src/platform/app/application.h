@@ -4,7 +4,7 @@
 // event handler.
 //
 // Who catches what: the program's error policy, written here once.
-//   - Debian's Qt libraries are built without exception tables: an error
+//   - Debian's QtWidgets is built without exception tables: an error
 //     unwinding through Qt's frames skips their clean-up (or ends the
 //     program). So no error may cross a Qt frame. Each place where Qt calls
 //     our code and the code can raise catches there, before returning into

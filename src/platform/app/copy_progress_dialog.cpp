@@ -21,6 +21,7 @@ constexpr int kWindowWidth = 420;
 constexpr int kBarSteps = 1000;
 // Time left and speed need a second of copying to mean anything.
 constexpr qint64 kFirstEstimateMs = 1000;
+constexpr double kMsPerSecond = 1000.0;
 constexpr double kMegabyte = 1024.0 * 1024.0;
 
 // Counts and sizes as Korean readers write them: 200,201.
@@ -106,7 +107,7 @@ QString CopyProgressDialog::counts(std::uint64_t itemsDone, std::uint64_t itemsT
 
 QString CopyProgressDialog::timeLeft(std::uint64_t bytesDone, std::uint64_t bytesTotal, qint64 elapsedMs) {
   if (bytesDone == 0 || elapsedMs < kFirstEstimateMs || bytesTotal <= bytesDone) return {};
-  const double bytesPerSecond = static_cast<double>(bytesDone) * 1000.0 / static_cast<double>(elapsedMs);
+  const double bytesPerSecond = static_cast<double>(bytesDone) * kMsPerSecond / static_cast<double>(elapsedMs);
   const double seconds = static_cast<double>(bytesTotal - bytesDone) / bytesPerSecond;
   QString left;
   if (seconds < 60) {

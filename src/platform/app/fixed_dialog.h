@@ -4,10 +4,10 @@
 //
 // The frame hints ask for a title, a close button and nothing else: no
 // minimise or maximise button, no resizing. A window manager that honours
-// them draws that. Openbox does not: it keeps the minimise and maximise
-// buttons on every window ("mwm hints must not kill buttons"); it honours
-// the fixed size only, so it offers no resizing and the maximise button does
-// nothing.
+// them draws that. Openbox does not: it draws the minimise and maximise
+// buttons on every window whatever the hints say, and honours the fixed
+// size only: it offers no resizing, and maximising is not among the
+// window's allowed actions, so that button does nothing. Minimising works.
 
 #include <QLayout>
 #include <QMessageBox>
