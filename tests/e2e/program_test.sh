@@ -18,8 +18,13 @@ trap 'kill "$wm_pid" "$screen_pid" 2>/dev/null || true; cleanup' EXIT
 XDG_DATA_HOME=$work/xdg "$program" & app=$!
 window=$(wait_for_window Form1)
 xdotool windowactivate --sync "$window"
-# Button1 stands at 472,464 in the client area, 75 by 25 pixels.
 sleep "$person_pause"
+frame=$(outer_frame "$window")
+if [ "$frame" != "192 114 762 654" ]; then
+  echo "the main window's outer frame is $frame, not 570 by 540 at 192,114" >&2
+  exit 1
+fi
+# Button1 stands at 472,464 in the client area, 75 by 25 pixels.
 xdotool mousemove --window "$window" 509 476 click 1
 box=$(wait_for_window devcollect)
 answer_with_keys "$box" Return
