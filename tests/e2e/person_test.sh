@@ -41,8 +41,21 @@ fail() {
 
 work=$(mktemp -d)
 chmod 755 "$work"
-cleanup() { chmod -R u+rwX "$work" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+# At the end, in every case: the program, the screen, and the work folder
+# with its copies (gigabytes in some rows) go.
+on_exit() {
+  set +e
+  [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" "$screen_pid" 2>/dev/null
+  chmod -R u+rwX "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap on_exit EXIT
+# start_screen sets its own handler for the end; this one replaces it.
+start_row_screen() {
+  start_screen "$@"
+  trap on_exit EXIT
+}
 drives=$work/xdg/devcollect/drives
 result=$drives/c/Result
 mkdir -p "$result/12345678" "$drives/d/ok" "$work/home" "$work/runtime"
@@ -125,6 +138,7 @@ finish() {
   kill -0 "$app" 2>/dev/null && fail "closing the main window after the run did not end the program"
   local status=0
   wait "$app" || status=$?
+  app=""
   [ "$status" -eq 0 ] || fail "the program ended with status $status"
 }
 
@@ -162,7 +176,7 @@ unreadable_source() {  # the number of unreadable files
 case $row in
   missing_folder)
     write_ini 'D:\Missing' >"$result/12345678/12345678.ini"
-    start_screen
+    start_row_screen
     start_program
     click_button1
     error=$(wait_for_window "복사 오류") || fail "no error window for the missing folder"
@@ -177,7 +191,7 @@ case $row in
 
   unreadable_try_again)
     unreadable_source 1
-    start_screen
+    start_row_screen
     start_program
     click_button1
     question=$(wait_for_window "복사 오류") || fail "no question for the unreadable file"
@@ -191,7 +205,7 @@ case $row in
 
   unreadable_skip)
     unreadable_source 1
-    start_screen
+    start_row_screen
     start_program
     click_button1
     answer "복사 오류" "" alt+s >/dev/null
@@ -202,7 +216,7 @@ case $row in
 
   unreadable_cancel)
     unreadable_source 1
-    start_screen
+    start_row_screen
     start_program
     click_button1
     answer "복사 오류" "" Escape >/dev/null
@@ -213,7 +227,7 @@ case $row in
 
   unreadable_same_for_the_rest)
     unreadable_source 3
-    start_screen
+    start_row_screen
     start_program
     click_button1
     first=$(answer "복사 오류" "" alt+a alt+s)
@@ -232,7 +246,7 @@ case $row in
     yes 0123456789abcdef | head -c 256M >"$drives/d/big/part0.bin" || true
     for i in $(seq 1 3); do ln "$drives/d/big/part0.bin" "$drives/d/big/part$i.bin"; done
     write_ini 'D:\big' >"$result/12345678/12345678.ini"
-    start_screen
+    start_row_screen
     start_program
     sleep "$person_pause"
     xdotool key space
@@ -257,7 +271,7 @@ case $row in
     yes 0123456789abcdef | head -c 256M >"$drives/d/big/part00.bin" || true
     for i in $(seq -w 1 23); do ln "$drives/d/big/part00.bin" "$drives/d/big/part$i.bin"; done
     write_ini 'D:\big' >"$result/12345678/12345678.ini"
-    start_screen
+    start_row_screen
     start_program
     click_button1
     progress=$(wait_for_window "복사하는 중...") || fail "no progress window"
@@ -276,7 +290,7 @@ case $row in
   scale_1_25 | scale_2)
     if [ "$row" = scale_2 ]; then scale=2 screen=1280x1024; else scale=1.25 screen=1024x768; fi
     write_ini 'D:\ok' >"$result/12345678/12345678.ini"
-    start_screen "$screen"
+    start_row_screen "$screen"
     export QT_SCALE_FACTOR=$scale
     start_program
     sleep "$person_pause"
