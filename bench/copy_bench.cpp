@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "shell/file_operation.h"
-#include "shell/scripted_windows.h"
 #include "shell/shell_api.h"
+#include "support/scripted_windows.h"
 #include "text/ansi_text.h"
 
 namespace {
@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 class CancellingWindows : public devcollect::shell::ScriptedWindows {
  public:
   explicit CancellingWindows(std::optional<int> cancelAfterMs) : cancelAfterMs_(cancelAfterMs) {}
-  void run(devcollect::shell::RunningOperation& operation) override {
+  void performWithProgress(devcollect::shell::RunningOperation& operation) override {
     std::thread canceller;
     if (cancelAfterMs_) {
       canceller = std::thread([this, &operation] {
@@ -38,7 +38,7 @@ class CancellingWindows : public devcollect::shell::ScriptedWindows {
         operation.cancel();
       });
     }
-    ScriptedWindows::run(operation);
+    ScriptedWindows::performWithProgress(operation);
     if (canceller.joinable()) canceller.join();
   }
   std::optional<Clock::time_point> requested;

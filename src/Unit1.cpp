@@ -1,13 +1,18 @@
 #include "Unit1.h"
 
+#include <QCloseEvent>
 #include <QFont>
+#include <QScopedValueRollback>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <array>
+#include <exception>
 
 #include "app/application.h"
 #include "app/message_box.h"
 #include "app/window_handle.h"
+#include "app/window_placement.h"
 #include "shell/shell_api.h"
 #include "text/ansi_text.h"
 
@@ -42,6 +47,9 @@ constexpr int kOuterLeft = 192;
 constexpr int kOuterTop = 114;
 constexpr int kOuterWidth = 570;
 constexpr int kOuterHeight = 540;
+// How long to wait for a window manager's frame: 40 checks 50 ms apart.
+constexpr int kFramingChecks = 40;
+constexpr int kFramingCheckMs = 50;
 
 }  // namespace
 
@@ -60,35 +68,60 @@ HWND TForm1::Handle() { return handleOf(this); }
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
   placeOuterFrame();
-  // A window manager adds its frame only after the window is shown.
-  QTimer::singleShot(0, this, [this] { placeOuterFrame(); });
+  placeAgainOnceFramed(kFramingChecks);
 }
 
-void TForm1::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange) placeOuterFrame();
+// A window manager adds its frame after the window has been shown, at a
+// moment Qt learns of later still, and no event says when (under load, even
+// after the window became active). The place counts the frame, so it is set
+// once more as soon as the frame is known; nobody can have moved or sized a
+// window that has no frame yet. After that the user's moves and sizes stand.
+// While the manager's frame window is still being made, Qt may report
+// margins below zero; without a window manager there is never a frame.
+void TForm1::placeAgainOnceFramed(int checksLeft) {
+  if (windowHandle() == nullptr || checksLeft <= 0) return;
+  const QMargins frame = windowHandle()->frameMargins();
+  if (frame.isNull() || frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) {
+    QTimer::singleShot(kFramingCheckMs, this, [this, checksLeft] { placeAgainOnceFramed(checksLeft - 1); });
+    return;
+  }
+  placeOuterFrame();
 }
 
 void TForm1::placeOuterFrame() {
-  if (framePlaced_ || windowHandle() == nullptr) return;
+  if (windowHandle() == nullptr) return;
   const QMargins frame = windowHandle()->frameMargins();
-  resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
-  move(kOuterLeft, kOuterTop);
-  // Final once the frame is known, or once the window is active: a window
-  // manager frames a window before it activates it, and without one there is
-  // no frame. After that the user's moves and sizes stand.
-  framePlaced_ = !frame.isNull() || isActiveWindow();
+  const QRect outer = fitOnScreen(QRect(kOuterLeft, kOuterTop, kOuterWidth, kOuterHeight),
+                                  screen() != nullptr ? screen()->availableGeometry() : QRect());
+  resize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
+  move(outer.topLeft());
+  // Asked of the window system even where Qt takes the move for done: just
+  // after framing, Qt may still hold the place asked for before the frame.
+  windowHandle()->setFramePosition(outer.topLeft());
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (runInProgress_) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void TForm1::Button1Click() {
-  try {
-    Button1Click(sender());
-  } catch (...) {
-    // Handed to the error box here: Qt's widget code, which the click passes
-    // through, is built without exception support and cannot unwind safely.
-    Application->HandleException(std::current_exception());
+  std::exception_ptr error;
+  {
+    const QScopedValueRollback<bool> running(runInProgress_, true);
+    try {
+      Button1Click(sender());
+    } catch (...) {
+      error = std::current_exception();  // caught before Qt's frames: see app/application.h
+    }
   }
+  if (error) Application->HandleException(error);
 }
 
 void TForm1::Button1Click(QObject* Sender) {

@@ -37,14 +37,19 @@ class TForm1 : public QWidget, public Ui_TForm1 {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void changeEvent(QEvent* event) override;
+  // Refuses to close while a run is in progress: the window stays, and the
+  // run goes on to its end in sight. Otherwise closing ends the program.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
-  // Sizes the window so that its outer frame is 570 by 540 at 192, 114.
+  // Sizes the window so that its outer frame is 570 by 540 at 192, 114, or,
+  // where the screen cannot hold that, as near to it as fits wholly on it.
   void placeOuterFrame();
+  void placeAgainOnceFramed(int checksLeft);
 
   std::unique_ptr<TIniFile> IniFile;
-  bool framePlaced_ = false;
+  bool placed_ = false;  // on the first show, and again once framed
+  bool runInProgress_ = false;
 };
 
 // The main window, from start-up to the end of the program.

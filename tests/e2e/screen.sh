@@ -1,11 +1,16 @@
-# A virtual screen with a window manager for running the program unattended.
-# Source it, then call start_screen; it is stopped when the shell exits.
+# A virtual screen with a window manager for running the program unattended,
+# and a person's way of answering its windows: real X input (xdotool) after a
+# pause for reading. Source it, then call start_screen [WIDTHxHEIGHT]; the
+# screen is stopped when the shell exits.
+
+# How long a person reads a window before answering it.
+person_pause=1.5
 
 start_screen() {
-  local fifo
+  local size=${1:-1024x768} fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   screen_pid=$!
   read -r display <"$fifo"
   rm -f "$fifo"
@@ -22,17 +27,60 @@ start_screen() {
   return 1
 }
 
-# Prints the id of the first visible window named exactly $1, waiting up to 20 s.
+# The ids of the visible windows named exactly $1, one a line.
+windows_named() {
+  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
+}
+
+# Prints the id of the first visible window named exactly $1 whose id is not
+# among the ids $2... (windows answered already), waiting up to 30 s.
 wait_for_window() {
-  local id
-  for _ in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-    if [ -n "$id" ]; then
+  local name=$1 id old
+  shift
+  for _ in $(seq 300); do
+    for id in $(windows_named "$name"); do
+      for old in "$@"; do [ "$id" = "$old" ] && continue 2; done
       echo "$id"
       return 0
-    fi
+    done
     sleep 0.1
   done
-  echo "no window named $1 appeared" >&2
+  echo "no window named $name appeared" >&2
   return 1
+}
+
+# Waits up to $2 seconds (default 30) until window $1 is no longer visible.
+wait_until_gone() {
+  local id=$1 tenths=$((${2:-30} * 10))
+  for _ in $(seq "$tenths"); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+    sleep 0.1
+  done
+  echo "window $id is still up" >&2
+  return 1
+}
+
+# True while window $1 is visible.
+is_visible() {
+  xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
+# As a person: reads window $1 for a while, brings it to the front and
+# presses the keys $2... in it.
+answer_with_keys() {
+  local id=$1
+  shift
+  sleep "$person_pause"
+  xdotool windowactivate --sync "$id"
+  xdotool key --delay 120 "$@"
+}
+
+# The outer frame of window $1 on the screen: "LEFT TOP RIGHT BOTTOM".
+outer_frame() {
+  local x y w h l r t b
+  read -r x y w h < <(xwininfo -id "$1" |
+    awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+         /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print x, y, w, h }')
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  echo "$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))"
 }

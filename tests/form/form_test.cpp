@@ -1,14 +1,17 @@
 // The main window and the collection run, driving the real TForm1 under the
 // offscreen platform. The run's lines are compared as CP949 bytes.
 
+#include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest/QTest>
 #include <array>
 #include <memory>
+#include <stdexcept>
 
 #include "Unit1.h"
 #include "app/application.h"
+#include "app/shell_windows_qt.h"
 #include "paths/windows_path.h"
 #include "support/box_answerer.h"
 #include "support/temp_dir.h"
@@ -45,6 +48,31 @@ Lines expectedRun(const Four& names, const Four& folders, const std::array<bool,
 
 QString shown(const std::string& cp949) { return QString::fromStdString(devcollect::text::cp949ToUtf8Lossy(cp949)); }
 
+// The copy's windows, whose operation raises an error on its worker once it
+// has done its work, as a worker that runs out of memory would.
+class FailingWindows : public QtShellWindows {
+ public:
+  using QtShellWindows::QtShellWindows;
+  void performWithProgress(devcollect::shell::RunningOperation& operation) override {
+    class Failing : public devcollect::shell::RunningOperation {
+     public:
+      explicit Failing(devcollect::shell::RunningOperation& inner) : inner_(inner) {}
+      void execute() override {
+        inner_.execute();
+        throw std::runtime_error("The disk went away");
+      }
+      devcollect::shell::CopyProgress& progress() override { return inner_.progress(); }
+      void cancel() override { inner_.cancel(); }
+      std::string sourceName() const override { return inner_.sourceName(); }
+      std::string destinationName() const override { return inner_.destinationName(); }
+
+     private:
+      devcollect::shell::RunningOperation& inner_;
+    } failing(operation);
+    QtShellWindows::performWithProgress(failing);
+  }
+};
+
 }  // namespace
 
 class FormTest : public QObject {
@@ -77,6 +105,8 @@ class FormTest : public QObject {
     QCOMPARE(form_->font().family(), QStringLiteral("NanumGothic"));
     QCOMPARE(form_->font().pixelSize(), 11);
     QCOMPARE(form_->ListBox1->count(), 0);
+    QCOMPARE(QAccessible::queryAccessibleInterface(form_.get())->role(), QAccessible::Window);
+    QCOMPARE(form_->ListBox1->accessibleName(), QStringLiteral("진행 기록"));
     QCOMPARE(form_->focusWidget(), static_cast<QWidget*>(form_->Button1));
     QCOMPARE(form_->Button1->nextInFocusChain(), static_cast<QWidget*>(form_->ListBox1));
     QVERIFY(form_->windowIcon().availableSizes().contains(QSize(32, 32)));
@@ -92,7 +122,7 @@ class FormTest : public QObject {
 
   void runWithoutConfigurationFile() {
     BoxAnswerer answerer;
-    answerer.noteWhenSeen = [&] { return !form_->Button1->isEnabled(); };
+    answerer.noteWhenSeen = [&](QMessageBox&) { return !form_->Button1->isEnabled(); };
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     QCOMPARE(form_->ListBox1->lines(), expectedRun({}, {}, {false, false, false, false}));
     // Four empty sources give four "Copy Failed" boxes, then the final box.
@@ -141,7 +171,7 @@ class FormTest : public QObject {
   void missingFolderShowsTheShellErrorThenCopyFailed() {
     writeIni("[Device Name]\nGraphic Card=G\n[Copy Folder Path]\nG=D:\\Drivers\\Missing\n");
     BoxAnswerer answerer;
-    answerer.noteWhenSeen = [&] { return !form_->Button1->isEnabled(); };
+    answerer.noteWhenSeen = [&](QMessageBox&) { return !form_->Button1->isEnabled(); };
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     QVERIFY(answerer.seen().size() >= 3);
     QVERIFY2(answerer.seen()[0].note, "the button must be disabled while the shell's window is up");
@@ -149,8 +179,43 @@ class FormTest : public QObject {
              qPrintable(answerer.seen()[0].text));
     QCOMPARE(answerer.seen()[0].icon, QMessageBox::Critical);
     QCOMPARE(answerer.seen()[1].text, QStringLiteral("Copy Failed"));
+    QCOMPARE(answerer.covered(), QStringList{});  // read for longer than the progress window waits
     const Lines lines = form_->ListBox1->lines();
     QCOMPARE(lines[10], std::string("D:\\Drivers\\Missing") + ansi(" 의 복사에 실패하였습니다."));
+  }
+
+  // Closing the window while a run is in progress neither ends the run nor
+  // hides it: during the copy's window, "Copy Failed" and the final box.
+  // Once the run has ended, closing does.
+  void closeIsRefusedWhileARunIsInProgress() {
+    writeIni("[Device Name]\nGraphic Card=G\n[Copy Folder Path]\nG=D:\\Drivers\\Missing\n");
+    BoxAnswerer answerer;
+    answerer.noteWhenSeen = [&](QMessageBox&) { return !form_->close() && form_->isVisible(); };
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(answerer.seen().size(), std::size_t{6});  // the copy's error, four "Copy Failed", the final box
+    for (const auto& box : answerer.seen()) QVERIFY2(box.note, qPrintable(box.caption + ": " + box.text));
+    QCOMPARE(form_->ListBox1->count(), 17);
+    QVERIFY(form_->close());
+  }
+
+  // An error raised on the copy's worker reaches the error box on the GUI
+  // thread; the run ends there with the button disabled, and the window
+  // closes.
+  void workerErrorEndsTheRunInTheErrorBox() {
+    writeIni("[Device Name]\nGraphic Card=G\n[Copy Folder Path]\nG=D:\\Drivers\\Video\n");
+    const auto before = devcollect::shell::setShellWindowsFactory(
+        [](HWND owner) { return std::make_unique<FailingWindows>(windowOf(owner)); });
+    BoxAnswerer answerer;
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    devcollect::shell::setShellWindowsFactory(before);
+    QCOMPARE(answerer.seen().size(), std::size_t{1});
+    QCOMPARE(answerer.seen()[0].text, QStringLiteral("The disk went away."));
+    QCOMPARE(answerer.seen()[0].icon, QMessageBox::Critical);
+    const Lines lines = form_->ListBox1->lines();
+    QCOMPARE(lines.size(), std::size_t{10});
+    QCOMPARE(lines.back(), std::string("D:\\Drivers\\Video") + ansi(" 의 복사를 시작합니다."));
+    QVERIFY(!form_->Button1->isEnabled());
+    QVERIFY(form_->close());
   }
 
   void twoRunsAndTwoDevicesOnOneFolder() {
@@ -183,6 +248,7 @@ class FormTest : public QObject {
     QVERIFY(!form_->Button1->isEnabled());
     QTest::mouseClick(form_->Button1, Qt::LeftButton);  // a disabled button starts nothing
     QCOMPARE(form_->ListBox1->count(), 5);
+    QVERIFY2(form_->close(), "the run has ended: the window closes");
   }
 
  private:

@@ -123,7 +123,7 @@ TEST_P(CancelAtRandom, LeavesOnlyCompleteFiles) {
   TestWindows windows;
   shell::CopyOperation operation({"D:\\Many"}, "C:\\Result", windows, devcollect::paths::DriveMap(temp_ / "drives"), o);
   running = &operation;
-  windows.run(operation);
+  windows.performWithProgress(operation);
   EXPECT_EQ(operation.result(), kFileOpCancelled);
   const Tree after = snapshot(result());
   EXPECT_EQ(partialCopyProblems(snapshot(drive('d')), after), "");
@@ -160,7 +160,7 @@ TEST_P(KilledMidCopy, LeavesNoHalfFileUnderARealName) {
     TestWindows windows;
     shell::CopyOperation operation({"D:\\Big"}, "C:\\Result", windows, devcollect::paths::DriveMap(temp_ / "drives"),
                                    o);
-    windows.run(operation);
+    windows.performWithProgress(operation);
     _exit(0);
   }
   close(signal[1]);

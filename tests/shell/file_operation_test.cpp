@@ -302,7 +302,7 @@ TEST_P(BothFileWays, CancelInTheMiddleOfALargeFileLeavesNoPartOfIt) {
   shell::CopyOperation operation({"D:\\Video"}, "C:\\Result", windows, devcollect::paths::DriveMap(temp_ / "drives"),
                                  o);
   running = &operation;
-  windows.run(operation);
+  windows.performWithProgress(operation);
   EXPECT_EQ(operation.result(), kFileOpCancelled);
   EXPECT_TRUE(operation.anyAborted());
   EXPECT_GT(seenAtCancel, 0u);

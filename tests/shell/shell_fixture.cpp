@@ -35,7 +35,7 @@ RunResult ShellTest::shellCopy(const std::string& from, const std::string& to, s
 RunResult ShellTest::operationCopy(const std::vector<std::string>& from, const std::string& to, TestWindows& windows,
                                    shell::CopyOptions options) {
   shell::CopyOperation operation(from, to, windows, paths::DriveMap(temp_ / "drives"), std::move(options));
-  windows.run(operation);
+  windows.performWithProgress(operation);
   RunResult run;
   run.result = operation.result();
   run.aborted = operation.anyAborted();

@@ -10,8 +10,8 @@
 
 #include "paths/windows_path.h"
 #include "shell/file_operation.h"
-#include "shell/scripted_windows.h"
 #include "shell/shell_api.h"
+#include "support/scripted_windows.h"
 #include "support/temp_dir.h"
 #include "support/tree.h"
 

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "paths/windows_path.h"
-#include "shell/scripted_windows.h"
 #include "shell/shell_api.h"
+#include "support/scripted_windows.h"
 #include "text/ansi_text.h"
 
 namespace {

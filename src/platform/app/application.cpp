@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFileInfo>
 #include <QIcon>
 #include <QWidget>
@@ -11,6 +13,22 @@
 
 TApplication* Application = nullptr;
 
+namespace {
+
+// The family of every window of the program: it has Hangul and Latin alike,
+// so no text mixes two fonts.
+const QString kWindowFont = QStringLiteral("NanumGothic");
+
+// A form, a top-level window that is not a dialog, is a frame to assistive
+// technologies (Qt's window role); Qt would take it for a client area.
+QAccessibleInterface* formAccessible(const QString& className, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (className != QLatin1String("QWidget") || widget == nullptr || !widget->isWindow()) return nullptr;
+  return new QAccessibleWidget(widget, QAccessible::Window);
+}
+
+}  // namespace
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // The icon lives in this static library; the linker keeps it only when named.
   Q_INIT_RESOURCE(devcollect);
@@ -18,13 +36,20 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // The name Linux desktops show for the program (WM_CLASS); the window's own
   // title bar keeps the window's caption alone.
   setApplicationName(title_);
+  // Ties the window to its desktop entry where the class name is not used (Wayland's app id).
+  setDesktopFileName(QStringLiteral(DEVCOLLECT_APP_ID));
   setWindowIcon(QIcon(QStringLiteral(":/MAINICON.ico")));
+  QFont font = QApplication::font();
+  font.setFamilies({kWindowFont});
+  setFont(font);
+  QAccessible::installFactory(formAccessible);
   devcollect::shell::setShellWindowsFactory(
       [](HWND owner) { return std::make_unique<QtShellWindows>(windowOf(owner)); });
   Application = this;
 }
 
 TApplication::~TApplication() {
+  QAccessible::removeFactory(formAccessible);
   devcollect::shell::setShellWindowsFactory(nullptr);
   mainForm_.reset();
   if (Application == this) Application = nullptr;

@@ -14,27 +14,22 @@ QString caption() {
   return QCoreApplication::applicationName();
 }
 
-void exec(CenteredMessageBox& box) {
-  box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
-}
+// Shows `box` (modal to the whole program) and returns once it is closed.
+void showModal(CenteredMessageBox& box) { box.exec(); }
 
 }  // namespace
 
 CenteredMessageBox::CenteredMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
-    : QMessageBox(icon, caption, text, QMessageBox::Ok) {
-  button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-  button(QMessageBox::Ok)->setIcon(QIcon());
+    : FixedMessageBox(icon, caption, text) {
+  QPushButton* ok = addButton(QMessageBox::Ok);
+  ok->setText(QStringLiteral("OK"));
+  ok->setIcon(QIcon());
   setDefaultButton(QMessageBox::Ok);
   setEscapeButton(QMessageBox::Ok);
-  setTextFormat(Qt::PlainText);
-  // A dialog frame with a title and a close button, and nothing to resize with.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
 }
 
 void CenteredMessageBox::showEvent(QShowEvent* event) {
-  QMessageBox::showEvent(event);
+  FixedMessageBox::showEvent(event);
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   const QRect area = screen->geometry();
@@ -45,10 +40,10 @@ void CenteredMessageBox::showEvent(QShowEvent* event) {
 void showMessageBox(const std::string& ansiText) {
   CenteredMessageBox box(QMessageBox::NoIcon, caption(),
                          QString::fromStdString(devcollect::text::cp949ToUtf8Lossy(ansiText)));
-  exec(box);
+  showModal(box);
 }
 
 void showErrorBox(const QString& text) {
   CenteredMessageBox box(QMessageBox::Critical, caption(), text);
-  exec(box);
+  showModal(box);
 }

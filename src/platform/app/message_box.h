@@ -4,12 +4,14 @@
 // centre of the screen, and have one "OK" button that Enter, Esc and the
 // close button press alike.
 
-#include <QMessageBox>
 #include <QString>
 #include <string>
 
-// A message box that stands in the centre of the screen, not of a window.
-class CenteredMessageBox : public QMessageBox {
+#include "app/fixed_dialog.h"
+
+// A message box with one "OK" button that stands in the centre of the
+// screen, not of a window.
+class CenteredMessageBox : public FixedMessageBox {
   Q_OBJECT
  public:
   CenteredMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text);

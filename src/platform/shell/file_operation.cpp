@@ -17,7 +17,7 @@ namespace {
 // Runs without windows: nobody to say yes, so nothing is created or skipped.
 class NoWindows : public ShellWindows {
  public:
-  void run(RunningOperation& operation) override { operation.execute(); }
+  void performWithProgress(RunningOperation& operation) override { operation.execute(); }
   bool confirmCreateFolder(const std::string& folder) override {
     std::cerr << "devcollect: the destination folder " << folder << " does not exist\n";
     return false;
@@ -67,6 +67,21 @@ class WindowsDelegate : public CopyDelegate {
   ShellWindows& windows_;
 };
 
+// A Windows path as its windows name it: UTF-8, separators as single
+// backslashes, none at the end but for a drive's root ("C:\").
+std::string shownPath(const std::string& windowsPath) {
+  const std::string utf8 = text::cp949ToUtf8Lossy(windowsPath);
+  std::string shown;
+  for (const char c : utf8) {
+    const bool separator = c == '\\' || c == '/';
+    if (separator && !shown.empty() && shown.back() == '\\') continue;
+    shown += separator ? '\\' : c;
+  }
+  const bool driveRoot = shown.size() == 3 && shown[1] == ':';
+  if (shown.size() > 1 && shown.back() == '\\' && !driveRoot) shown.pop_back();
+  return shown;
+}
+
 CopyOptions withDisplay(CopyOptions options, const paths::DriveMap& drives) {
   if (!options.displayPath) {
     options.displayPath = [drives](const std::string& linuxPath) { return paths::displayPath(linuxPath, drives); };
@@ -102,6 +117,14 @@ void CopyOperation::cancel() {
   cancelled_ = true;
   engine_.requestCancel();
 }
+
+std::string CopyOperation::sourceName() const {
+  std::string names;
+  for (const auto& source : sources_) names += (names.empty() ? "" : ", ") + shownPath(source);
+  return names;
+}
+
+std::string CopyOperation::destinationName() const { return shownPath(destination_); }
 
 void CopyOperation::execute() {
   result_ = run();
@@ -184,7 +207,7 @@ int SHFileOperationA(SHFILEOPSTRUCTA* lpFileOp) {
   CopyOptions options;
   options.threads = copyWorkers.load();
   CopyOperation operation(sources, destinations.front(), *windows, devcollect::paths::activeDriveMap(), options);
-  windows->run(operation);
+  windows->performWithProgress(operation);
   lpFileOp->fAnyOperationsAborted = operation.anyAborted() ? 1 : 0;
   return operation.result();
 }

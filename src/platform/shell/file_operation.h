@@ -21,6 +21,11 @@ class CopyOperation : public RunningOperation {
   void execute() override;
   CopyProgress& progress() override { return engine_.progress(); }
   void cancel() override;
+  // The sources (joined by ", ") and the destination as the request names
+  // them, in UTF-8, with one backslash between names ("C:\\Result\" reads
+  // "C:\Result").
+  [[nodiscard]] std::string sourceName() const override;
+  [[nodiscard]] std::string destinationName() const override;
 
   // Valid once execute() has returned: a kFileOp... value of shell_api.h.
   [[nodiscard]] int result() const { return result_; }

@@ -24,6 +24,10 @@ class RunningOperation {
   [[nodiscard]] virtual CopyProgress& progress() = 0;
   // Asks the operation to stop; safe from any thread at any time.
   virtual void cancel() = 0;
+  // What the operation copies and where to, as the request names them
+  // (UTF-8), for its progress window. Safe from any thread at any time.
+  [[nodiscard]] virtual std::string sourceName() const = 0;
+  [[nodiscard]] virtual std::string destinationName() const = 0;
 };
 
 // The windows of one operation. The question and error calls come from the
@@ -32,8 +36,9 @@ class ShellWindows {
  public:
   virtual ~ShellWindows() = default;
   // Executes `operation` and returns once it has ended, showing its progress
-  // meanwhile and offering to cancel it.
-  virtual void run(RunningOperation& operation) = 0;
+  // meanwhile and offering to cancel it. An error that the operation raises
+  // is raised again here, once the operation's thread has ended.
+  virtual void performWithProgress(RunningOperation& operation) = 0;
   // The destination folder `folder` (as the user knows it, UTF-8) does not
   // exist: true to create it.
   [[nodiscard]] virtual bool confirmCreateFolder(const std::string& folder) = 0;

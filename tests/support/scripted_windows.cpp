@@ -1,8 +1,8 @@
-#include "shell/scripted_windows.h"
+#include "support/scripted_windows.h"
 
 #include <chrono>
-#include <exception>
-#include <thread>
+
+#include "shell/worker_thread.h"
 
 namespace devcollect::shell {
 
@@ -20,31 +20,15 @@ std::optional<AnswerScript> AnswerScript::parse(std::string_view answers) {
 
 ScriptedWindows::ScriptedWindows(AnswerScript script) : script_(std::move(script)) {}
 
-void ScriptedWindows::run(RunningOperation& operation) {
-  std::mutex doneMutex;
-  std::condition_variable doneSignal;
-  bool done = false;
-  std::exception_ptr failure;
-  std::thread worker([&] {
-    try {
-      operation.execute();
-    } catch (...) {
-      failure = std::current_exception();  // raised again on the caller's thread
-    }
-    std::lock_guard lock(doneMutex);
-    done = true;
-    doneSignal.notify_all();
-  });
-  std::unique_lock lock(doneMutex);
+void ScriptedWindows::performWithProgress(RunningOperation& operation) {
+  WorkerThread worker([&] { operation.execute(); });
   // The end wakes the sampler at once instead of it sleeping out its period.
-  while (!doneSignal.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; })) {
+  while (!worker.waitFor(std::chrono::milliseconds(100))) {
     (void)operation.progress().bytesDone.load();
     (void)operation.progress().current();
     ++samples_;
   }
-  lock.unlock();
   worker.join();
-  if (failure) std::rethrow_exception(failure);
 }
 
 std::optional<std::string> ScriptedWindows::nextAnswer() {
@@ -79,7 +63,7 @@ namespace {
 class BorrowedWindows : public ShellWindows {
  public:
   explicit BorrowedWindows(ShellWindows& windows) : windows_(windows) {}
-  void run(RunningOperation& operation) override { windows_.run(operation); }
+  void performWithProgress(RunningOperation& operation) override { windows_.performWithProgress(operation); }
   bool confirmCreateFolder(const std::string& folder) override { return windows_.confirmCreateFolder(folder); }
   Decision itemFailed(const ItemError& error) override { return windows_.itemFailed(error); }
   void showError(const std::string& message) override { windows_.showError(message); }

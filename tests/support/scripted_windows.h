@@ -1,8 +1,8 @@
 #pragma once
-// Shell windows that answer from a script instead of a person, for tools and
-// tests. They keep a log line for every window they would have shown.
+// Shell windows that answer from a script instead of a person: a test double
+// for tests, the benchmark and fileop-probe. They keep a log line for every
+// window they would have shown.
 
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,8 +28,9 @@ class ScriptedWindows : public ShellWindows {
   explicit ScriptedWindows(AnswerScript script = {});
 
   // Executes the operation on a thread of its own and, like a progress
-  // window, samples its progress every 100 ms until it ends.
-  void run(RunningOperation& operation) override;
+  // window, samples its progress every 100 ms until it ends; raises the
+  // operation's error again once that thread has ended.
+  void performWithProgress(RunningOperation& operation) override;
   [[nodiscard]] bool confirmCreateFolder(const std::string& folder) override;
   [[nodiscard]] Decision itemFailed(const ItemError& error) override;
   void showError(const std::string& message) override;

@@ -1,0 +1,49 @@
+#include "app/fixed_dialog.h"
+
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
+
+namespace {
+
+// The icon and the minimise, maximise and close buttons that may share a
+// title bar with the caption, and the margins at both ends: each about a
+// line of the title's font high, and square.
+constexpr int kTitleBarSquares = 6;
+constexpr int kSquarePadding = 6;
+
+}  // namespace
+
+void useFixedDialogFrame(QWidget& window) {
+  window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                        Qt::MSWindowsFixedSizeDialogHint);
+}
+
+int captionWidth(const QWidget& window) {
+  QFont title = window.font();
+  title.setBold(true);  // as title bars mostly draw it
+  const QFontMetrics metrics(title);
+  return metrics.horizontalAdvance(window.windowTitle()) + kTitleBarSquares * (metrics.height() + kSquarePadding);
+}
+
+FixedMessageBox::FixedMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text, QWidget* parent)
+    : QMessageBox(icon, caption, text, QMessageBox::NoButton, parent) {
+  setTextFormat(Qt::PlainText);
+  // QMessageBox resets the frame hints when its modality is set: first this.
+  setWindowModality(Qt::ApplicationModal);
+  useFixedDialogFrame(*this);
+}
+
+void FixedMessageBox::showEvent(QShowEvent* event) {
+  // QMessageBox fixes its size to what its layout needs, whenever the layout
+  // changes; a row as wide as the caption makes the layout need that much.
+  // The box builds a new layout when given a check box or the like.
+  if (layout() != widened_) {
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+      grid->addItem(new QSpacerItem(captionWidth(*this), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                    0, 1, grid->columnCount());
+      widened_ = grid;
+    }
+  }
+  QMessageBox::showEvent(event);
+}

@@ -1,0 +1,51 @@
+#include "shell/worker_thread.h"
+
+namespace devcollect::shell {
+
+WorkerThread::WorkerThread(std::function<void()> work, std::function<void()> ended)
+    : work_(std::move(work)), onEnded_(std::move(ended)) {
+  // Started last, once every member it uses exists.
+  thread_ = std::thread([this] { finish(); });
+}
+
+void WorkerThread::finish() {
+  try {
+    work_();
+  } catch (...) {
+    capture();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  endedSignal_.notify_all();
+  if (onEnded_) onEnded_();
+}
+
+WorkerThread::~WorkerThread() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool WorkerThread::waitFor(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return endedSignal_.wait_for(lock, timeout, [this] { return ended_; });
+}
+
+bool WorkerThread::capture() noexcept {
+  std::lock_guard lock(mutex_);
+  if (error_) return false;
+  error_ = std::current_exception();
+  return error_ != nullptr;
+}
+
+void WorkerThread::join() {
+  if (thread_.joinable()) thread_.join();
+  std::exception_ptr error;
+  {
+    std::lock_guard lock(mutex_);
+    error = error_;
+  }
+  if (error) std::rethrow_exception(error);
+}
+
+}  // namespace devcollect::shell

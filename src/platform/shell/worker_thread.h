@@ -1,0 +1,58 @@
+#pragma once
+// Work on a thread of its own whose error is raised again on the thread that
+// waits for it. The shell's windows run each file operation this way: the
+// operation on a worker, the windows on the calling thread. Who catches what
+// in the program as a whole is written once, in app/application.h.
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace devcollect::shell {
+
+class WorkerThread {
+ public:
+  // Starts `work` on a new thread. Whatever `work` raises is caught there and
+  // kept (see capture()). Then `ended`, when given, is called on that thread:
+  // the work has returned or raised and its thread is about to end. `ended`
+  // must not raise.
+  explicit WorkerThread(std::function<void()> work, std::function<void()> ended = {});
+
+  // Waits for the work to end and joins its thread; raises nothing, so a
+  // caller that leaves early (by an error of its own) never terminates.
+  ~WorkerThread();
+
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+
+  // Waits at most `timeout` for the work to end: true once it has (at once
+  // when it had already), false while it still runs.
+  [[nodiscard]] bool waitFor(std::chrono::milliseconds timeout);
+
+  // Keeps the exception being handled (call it in a catch block, on any
+  // thread) as the error of this work, unless an error is kept already: the
+  // first error wins, later ones are dropped. True when this one was kept.
+  // For the windows that watch the work and fail themselves.
+  bool capture() noexcept;
+
+  // Waits for the work to end, joins its thread, and then raises on the
+  // calling thread the error kept by capture(), if any. Once joined, further
+  // calls only raise the kept error again.
+  void join();
+
+ private:
+  void finish();
+
+  std::mutex mutex_;
+  std::condition_variable endedSignal_;
+  bool ended_ = false;
+  std::exception_ptr error_;
+  std::function<void()> work_;
+  std::function<void()> onEnded_;
+  std::thread thread_;
+};
+
+}  // namespace devcollect::shell
