@@ -1,7 +1,9 @@
 #pragma once
 // Conversions between the program's ANSI text (Korean code page 949) and the
 // encodings of the Linux side: UTF-8 for file names and for Qt, UTF-16 for
-// profile files saved with a byte-order mark.
+// profile files saved with a byte-order mark. The code page 949 conversions
+// are glibc's iconv on Linux (cp949_iconv.cpp) and the system's table on
+// Windows (cp949_win32.cpp), with the same results.
 
 #include <optional>
 #include <string>
