@@ -48,8 +48,15 @@ devcollect_warnings(devcollect_forms)
 
 # MAINICON and the version block, linked into every program with windows.
 set(DEVCOLLECT_RESOURCES ${PROJECT_SOURCE_DIR}/res/devcollect.rc)
+file(WRITE ${CMAKE_BINARY_DIR}/resources/devcollect_version.h.in
+     "#define DEVCOLLECT_VERSION_MAJOR ${PROJECT_VERSION_MAJOR}\n"
+     "#define DEVCOLLECT_VERSION_MINOR ${PROJECT_VERSION_MINOR}\n"
+     "#define DEVCOLLECT_VERSION_TEXT \"${PROJECT_VERSION}\"\n")
+configure_file(${CMAKE_BINARY_DIR}/resources/devcollect_version.h.in
+               ${CMAKE_BINARY_DIR}/resources/devcollect_version.h COPYONLY)
 set_source_files_properties(${DEVCOLLECT_RESOURCES} PROPERTIES
-  OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/res/MAINICON.ico)
+  INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/resources
+  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/res/MAINICON.ico;${CMAKE_BINARY_DIR}/resources/devcollect_version.h")
 
 if(DEVCOLLECT_TESTS OR NOT DEFINED DEVCOLLECT_TESTS)
   include(${PROJECT_SOURCE_DIR}/tests/win32/windows_tests.cmake)

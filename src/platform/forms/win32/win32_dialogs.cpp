@@ -1,6 +1,9 @@
 // The message box and the error box on Win32: system message boxes, modal to
 // the whole program. The message box is moved to the centre of the screen as
-// it is activated, by a CBT hook (MessageBox itself centres on its owner).
+// it is activated, by a CBT hook (MessageBox itself centres on its owner),
+// and its button is captioned "OK" there (the system's own caption follows
+// the system's language, "확인" on a Korean system). The error box is the
+// system's own.
 
 #include "forms/win32/win32_dialogs.h"
 
@@ -54,7 +57,8 @@ HWND boxOwner() {
   return mainForm != nullptr && IsWindowVisible(mainForm) ? mainForm : nullptr;
 }
 
-// Centres the next dialog window that this thread activates on the screen.
+// Centres the next dialog window that this thread activates on the screen
+// and captions its OK button "OK".
 class CentreOnActivation {
  public:
   CentreOnActivation() {
@@ -85,6 +89,7 @@ class CentreOnActivation {
           SetWindowPos(window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
                        (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+          SetDlgItemTextW(window, IDOK, L"OK");
         }
       }
       return 0;
