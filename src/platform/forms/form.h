@@ -58,7 +58,10 @@ class FormBindings {
   struct ControlField {
     std::string name;
     ControlClass kind;
-    std::function<void(TControl*)> assign;  // sets the field to the created control
+    // The form's field: a TButton* or a TListBox*, as `kind` says. Only the
+    // side that creates the control sets it, where the control's class is
+    // complete.
+    void* field;
   };
   struct Handler {
     std::string name;

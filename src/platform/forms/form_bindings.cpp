@@ -1,19 +1,16 @@
 #include <algorithm>
 #include <set>
 
-#include "forms/controls.h"
 #include "forms/form.h"
 #include "forms/form_errors.h"
 
 FormBindings& FormBindings::control(std::string name, TButton*& field) {
-  controls_.push_back({std::move(name), ControlClass::Button,
-                       [&field](TControl* created) { field = static_cast<TButton*>(created); }});
+  controls_.push_back({std::move(name), ControlClass::Button, &field});
   return *this;
 }
 
 FormBindings& FormBindings::control(std::string name, TListBox*& field) {
-  controls_.push_back({std::move(name), ControlClass::ListBox,
-                       [&field](TControl* created) { field = static_cast<TListBox*>(created); }});
+  controls_.push_back({std::move(name), ControlClass::ListBox, &field});
   return *this;
 }
 

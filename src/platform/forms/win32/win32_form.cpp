@@ -338,7 +338,12 @@ void TForm::loadForm(const FormResource& description, const FormBindings& bindin
   for (std::size_t i = 0; i < layout.controls.size(); ++i) {
     const ControlLayout& control = layout.controls[i];
     for (const auto& field : bindings.controls()) {
-      if (field.name == control.name) field.assign(controls_[i].get());
+      if (field.name != control.name) continue;
+      if (control.kind == ControlClass::Button) {
+        *static_cast<TButton**>(field.field) = static_cast<TButton*>(controls_[i].get());
+      } else {
+        *static_cast<TListBox**>(field.field) = static_cast<TListBox*>(controls_[i].get());
+      }
     }
     if (control.onClick.empty()) continue;
     for (const auto& handler : bindings.handlers()) {
