@@ -86,7 +86,9 @@ const GoodRow kGoodRows[] = {
        EXPECT_EQ(f.font.height, -13);
      }},
     {"font styles", formWith("Font.Style = [fsBold, fsStrikeOut]"),
-     [](const FormLayout& f) { EXPECT_EQ(f.font.style, (FontStyles{true, false, false, true})); }},
+     [](const FormLayout& f) {
+       EXPECT_EQ(f.font.style, (FontStyles{true, false, false, true}));
+     }},
     {"charset by number", formWith("Font.Charset = 129"), [](const FormLayout& f) { EXPECT_EQ(f.font.charset, 129); }},
     {"windows line ends and blank lines", "object Form1: TForm1\r\n\r\n  Caption = 'x'\r\nend\r\n",
      [](const FormLayout& f) { EXPECT_EQ(f.caption, "x"); }},
@@ -144,7 +146,8 @@ const BadRow kBadRows[] = {
     {"width beyond a window's reach", formWith("Width = 40000"),
      "Test.dfm:2: Width of Form1: TForm1 must lie between 0 and 32767"},
     {"number beyond 64 bits", formWith("Left = 99999999999999999999"), "Test.dfm:2: number out of range"},
-    {"unknown colour", formWith("Color = clHotPink"), "Test.dfm:2: Color of Form1: TForm1 names no known colour: clHotPink"},
+    {"unknown colour", formWith("Color = clHotPink"),
+     "Test.dfm:2: Color of Form1: TForm1 names no known colour: clHotPink"},
     {"unknown font style", formWith("Font.Style = [fsBlink]"),
      "Test.dfm:2: Font.Style of Form1: TForm1 has an unknown style: fsBlink"},
     {"not a boolean", formWith("OldCreateOrder = Maybe"),
@@ -247,8 +250,7 @@ TEST_P(Bindings, AgreeInFullOrSayWhatIsMissing) {
 INSTANTIATE_TEST_SUITE_P(Rows, Bindings, ::testing::ValuesIn(kBindingRows), devcollect::testing::RowName());
 
 TEST(Bindings, AControlOfTheWrongClassIsNamed) {
-  const FormLayout layout = loadFormLayout(
-      "object Form1: TForm1\n  object Button1: TListBox\n  end\nend", "Test.dfm");
+  const FormLayout layout = loadFormLayout("object Form1: TForm1\n  object Button1: TListBox\n  end\nend", "Test.dfm");
   TButton* button = nullptr;
   FormBindings bindings;
   bindings.control("Button1", button);
@@ -256,7 +258,8 @@ TEST(Bindings, AControlOfTheWrongClassIsNamed) {
     checkBindings(layout, bindings);
     FAIL() << "agreed";
   } catch (const FormError& error) {
-    EXPECT_EQ(std::string(error.what()), "Test.dfm:2: Button1 is a TListBox in the description but a TButton in TForm1");
+    EXPECT_EQ(std::string(error.what()),
+              "Test.dfm:2: Button1 is a TListBox in the description but a TButton in TForm1");
   }
 }
 

@@ -2,11 +2,11 @@
 // controls that loading a description makes, the list's lines, and loading
 // errors, which leave no window behind.
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
-#include <gtest/gtest.h>
-
 #include <string>
+#include <vector>
 
 #include "Broken_dfm.h"
 #include "Unit1_dfm.h"
@@ -54,7 +54,8 @@ int topLevelWindowsOfThisThread() {
 
 TEST_F(Win32Form, ControlsUseTheFormsFont) {
   TTestForm1 form(Unit1_dfm);
-  for (HWND control = GetWindow(form.Handle(), GW_CHILD); control != nullptr; control = GetWindow(control, GW_HWNDNEXT)) {
+  for (HWND control = GetWindow(form.Handle(), GW_CHILD); control != nullptr;
+       control = GetWindow(control, GW_HWNDNEXT)) {
     LOGFONTW font{};
     const auto handle = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
     ASSERT_EQ(GetObjectW(handle, sizeof font, &font), static_cast<int>(sizeof font));
@@ -91,7 +92,8 @@ TEST_F(Win32Form, LinesComeBackAsAppendedAndARefusedLineChangesNothing) {
   EXPECT_EQ(list.appendLine(ansi("모든 폴더의 복사를 완료하였습니다.")), 0);
   EXPECT_EQ(list.appendLine("MainBoard Card = "), 1);
   EXPECT_EQ(list.appendLine(""), 2);
-  EXPECT_EQ(list.lines(), (std::vector<std::string>{ansi("모든 폴더의 복사를 완료하였습니다."), "MainBoard Card = ", ""}));
+  EXPECT_EQ(list.lines(),
+            (std::vector<std::string>{ansi("모든 폴더의 복사를 완료하였습니다."), "MainBoard Card = ", ""}));
   list.setRowLimit(3);
   try {
     (void)list.appendLine("one too many");
@@ -111,6 +113,27 @@ TEST_F(Win32Form, ABrokenDescriptionThrowsBeforeAnyWindowExists) {
     EXPECT_STREQ(error.what(), "Broken.dfm:13: Default of Button1: TButton is not a known property");
   }
   EXPECT_EQ(topLevelWindowsOfThisThread(), before);
+}
+
+TEST(Resources, TheVersionBlockNamesTheProgramAndItsVersion) {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<char> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, block.data()));
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &value, &length));
+  ASSERT_EQ(length, 4u);
+  EXPECT_EQ(static_cast<WORD*>(value)[0], 0x0412) << "Korean";
+  EXPECT_EQ(static_cast<WORD*>(value)[1], 949);
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\041203B5\\ProductName", &value, &length));
+  EXPECT_STREQ(static_cast<wchar_t*>(value), L"devcollect");
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\041203B5\\FileVersion", &value, &length));
+  EXPECT_STREQ(static_cast<wchar_t*>(value), L"1.0");
+  EXPECT_NE(LoadIconW(GetModuleHandleW(nullptr), L"MAINICON"), nullptr);
 }
 
 TEST_F(Win32Form, AFormIsGoneWithItsWindow) {

@@ -1,9 +1,8 @@
 // TIniFile on the real kernel32 (GetPrivateProfileStringA under Wine): the
 // program's lookups give what they give on Linux.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <fstream>
 #include <string>
@@ -51,7 +50,10 @@ TEST_F(KernelIniFile, GivesValuesDefaultsAndUnquotedValues) {
 
 TEST_F(KernelIniFile, ReleasingCreatesNoFile) {
   const std::string missing = folder_ + "\\missing.ini";
-  { const TIniFile ini(missing); EXPECT_EQ(ini.ReadString("Device Name", "Graphic Card", ""), ""); }
+  {
+    const TIniFile ini(missing);
+    EXPECT_EQ(ini.ReadString("Device Name", "Graphic Card", ""), "");
+  }
   EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

@@ -2,9 +2,8 @@
 // from the program's form description, started in the Wine session, answered
 // with real keys and clicks through the X server after a person's pause.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <thread>
@@ -157,8 +156,8 @@ TEST(Mouse, AClickRunsTheHandlerWithTheButtonAsSenderAndLinesStayInOrder) {
   FormProgram app(L"lines");
   for (int i = 0; i < 3; ++i) clickOn(app.button());
   ASSERT_TRUE(waitFor([&] { return listRows(app.list()).size() == 3; }));
-  EXPECT_EQ(listRows(app.list()), (std::vector<std::string>{ansi("눌림 1 Button1"), ansi("눌림 2 Button1"),
-                                                            ansi("눌림 3 Button1")}));
+  EXPECT_EQ(listRows(app.list()),
+            (std::vector<std::string>{ansi("눌림 1 Button1"), ansi("눌림 2 Button1"), ansi("눌림 3 Button1")}));
   EXPECT_EQ(app.closeByAltF4(), 0);
 }
 

@@ -72,6 +72,6 @@ set_tests_properties(imports_check_refuses_other_dlls PROPERTIES
   PASS_REGULAR_EXPRESSION "imports advapi32.dll, which is not a system DLL of the list")
 
 devcollect_wine_test(form_win32_test SOURCES ${tests}/win32/form_win32_test.cpp ${DEVCOLLECT_RESOURCES}
-                     LIBRARIES devcollect_forms)
+                     LIBRARIES devcollect_forms version)
 devcollect_embed_form(form_win32_test ${PROJECT_SOURCE_DIR}/src/Unit1.dfm)
 devcollect_embed_form(form_win32_test ${tests}/win32/Broken.dfm)

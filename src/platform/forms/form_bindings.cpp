@@ -34,7 +34,8 @@ void checkBindings(const FormLayout& layout, const FormBindings& bindings) {
   const auto& handlers = bindings.handlers();
   std::set<std::string> namedHandlers;
   for (const ControlLayout& control : layout.controls) {
-    const auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.name == control.name; });
+    const auto field =
+        std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.name == control.name; });
     if (field == fields.end()) fail(control.line, layout.className + " has no field for " + control.name);
     if (field->kind != control.kind) {
       fail(control.line, control.name + " is a " + control.className + " in the description but a " +

@@ -156,9 +156,7 @@ class Parser {
  private:
   void advance() { current_ = lexer_.next(); }
 
-  bool atSymbol(char symbol) const {
-    return current_.kind == Token::Kind::Symbol && current_.text[0] == symbol;
-  }
+  bool atSymbol(char symbol) const { return current_.kind == Token::Kind::Symbol && current_.text[0] == symbol; }
 
   bool atWord(std::string_view word) const {
     return current_.kind == Token::Kind::Name && sameWord(current_.text, word);

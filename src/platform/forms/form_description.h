@@ -26,8 +26,8 @@
 struct FormValue {
   enum class Kind { Number, Identifier, Text, Set };
   Kind kind = Kind::Number;
-  std::int64_t number = 0;          // Number
-  std::string text;                 // Identifier, Text
+  std::int64_t number = 0;         // Number
+  std::string text;                // Identifier, Text
   std::vector<std::string> items;  // Set
 };
 

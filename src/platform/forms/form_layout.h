@@ -57,10 +57,10 @@ struct ControlLayout {
   Bounds bounds;          // in the form's client area
   std::string caption;    // TButton
   int tabOrder = 0;
-  std::string onClick;   // TButton: the handler's name, empty for none
-  std::string imeName;   // TListBox: UTF-8, empty for none
-  int itemHeight = 13;   // TListBox
-  int line = 0;          // where the object begins in the description
+  std::string onClick;  // TButton: the handler's name, empty for none
+  std::string imeName;  // TListBox: UTF-8, empty for none
+  int itemHeight = 13;  // TListBox
+  int line = 0;         // where the object begins in the description
 };
 
 struct FormLayout {

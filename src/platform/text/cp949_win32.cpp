@@ -82,7 +82,8 @@ std::string utf8ToCp949(std::string_view utf8) {
   // is one '?'.
   std::size_t runStart = 0;
   auto flushRun = [&](std::size_t end) {
-    if (end > runStart) out += fromWide(kCodePage949, toWide(CP_UTF8, utf8.substr(runStart, end - runStart), false).value_or(L""));
+    if (end > runStart)
+      out += fromWide(kCodePage949, toWide(CP_UTF8, utf8.substr(runStart, end - runStart), false).value_or(L""));
   };
   for (std::size_t pos = 0; pos < utf8.size();) {
     const std::size_t length = detail::validUtf8At(utf8, pos);

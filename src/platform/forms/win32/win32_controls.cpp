@@ -3,8 +3,9 @@
 
 #include "forms/win32/win32_controls.h"
 
-#include <imm.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <imm.h>
 
 #include <vector>
 

@@ -87,8 +87,7 @@ class CentreOnActivation {
           const int width = box.right - box.left;
           const int height = box.bottom - box.top;
           SetWindowPos(window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                       (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0,
-                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                       (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
           SetDlgItemTextW(window, IDOK, L"OK");
         }
       }

@@ -72,7 +72,8 @@ struct TForm::Native {
   };
 
   Child* childOf(HWND control) {
-    const auto found = std::find_if(children.begin(), children.end(), [&](const Child& c) { return c.window == control; });
+    const auto found =
+        std::find_if(children.begin(), children.end(), [&](const Child& c) { return c.window == control; });
     return found == children.end() ? nullptr : &*found;
   }
 
@@ -214,8 +215,7 @@ struct TForm::Native {
     }
     auto* native = reinterpret_cast<Native*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (native == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-    const LRESULT result =
-        win32::guarded(0, [&] { return native->formMessage(message, wParam, lParam); });
+    const LRESULT result = win32::guarded(0, [&] { return native->formMessage(message, wParam, lParam); });
     if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     return result;
   }
@@ -278,8 +278,8 @@ struct TForm::Native {
     const Bounds& b = layout.bounds;
     // The outer frame at the description's place and size, not placed by the system.
     CreateWindowExW(0, win32::wideFromUtf8(layout.className).c_str(), win32::wideFromUtf8(layout.caption).c_str(),
-                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, b.left, b.top, b.width, b.height,
-                    win32::applicationWindow(), nullptr, win32::moduleInstance(), this);
+                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, b.left, b.top, b.width, b.height, win32::applicationWindow(),
+                    nullptr, win32::moduleInstance(), this);
     if (window == nullptr) throw std::runtime_error("cannot create the window of " + layout.name);
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     int id = kFirstControlId;
@@ -290,13 +290,13 @@ struct TForm::Native {
 
   void createControl(const ControlLayout& layout, TControl& control, const Scale& scale, int id) {
     const bool button = layout.kind == ControlClass::Button;
-    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP |
-                        (button ? BS_PUSHBUTTON : WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT);
-    const HWND child = CreateWindowExW(
-        button ? 0 : WS_EX_CLIENTEDGE, button ? L"BUTTON" : L"LISTBOX",
-        button ? win32::wideFromUtf8(layout.caption).c_str() : L"", style, scale(layout.bounds.left),
-        scale(layout.bounds.top), scale(layout.bounds.width), scale(layout.bounds.height), window,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), win32::moduleInstance(), nullptr);
+    const DWORD style =
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | (button ? BS_PUSHBUTTON : WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT);
+    const HWND child =
+        CreateWindowExW(button ? 0 : WS_EX_CLIENTEDGE, button ? L"BUTTON" : L"LISTBOX",
+                        button ? win32::wideFromUtf8(layout.caption).c_str() : L"", style, scale(layout.bounds.left),
+                        scale(layout.bounds.top), scale(layout.bounds.width), scale(layout.bounds.height), window,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), win32::moduleInstance(), nullptr);
     if (child == nullptr) throw std::runtime_error("cannot create the control " + layout.name);
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (button) {

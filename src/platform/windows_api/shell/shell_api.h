@@ -5,4 +5,5 @@
 // error windows, owned by the request's `hwnd`.
 
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
