@@ -230,11 +230,27 @@ TEST_P(MessageBoxCloses, CentredCaptionedWithTheTitleWithoutIconAndModal) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, MessageBoxCloses, ::testing::ValuesIn(kCloseRows), devcollect::testing::RowName());
 
+TEST(Close, IsRefusedWhileAHandlerRunsAndEndsTheProgramAfterwards) {
+  FormProgram app(L"message");
+  clickOn(app.button());
+  const HWND box = app.waitForBox();
+  ASSERT_NE(box, nullptr);
+  // As the taskbar entry's Close would ask, while the handler waits in its box.
+  PostMessageW(app.form(), WM_CLOSE, 0, 0);
+  std::this_thread::sleep_for(kPersonsPause);
+  EXPECT_TRUE(IsWindow(app.form())) << "the form stays while its handler runs";
+  EXPECT_TRUE(IsWindow(box));
+  pressKeys(box, "Return");
+  ASSERT_TRUE(waitFor([&] { return IsWindowEnabled(app.button()) != FALSE; }));
+  EXPECT_EQ(listRows(app.list()).size(), 1u) << "the handler ran to its end";
+  EXPECT_EQ(app.closeByAltF4(), 0);
+}
+
 struct ErrorRow {
   const char* name;
   const wchar_t* handler;
   std::wstring text;
-  bool buttonEnabledAfter;
+  bool buttonEnabledAfter;  // the handler that failed had turned it off
 };
 
 const ErrorRow kErrorRows[] = {
@@ -261,6 +277,8 @@ TEST_P(ErrorBox, ShowsTheErrorWithTheStopIconAndTheProgramGoesOn) {
   ASSERT_TRUE(waitFor([&] { return !IsWindow(box); }));
   EXPECT_TRUE(IsWindow(app.form())) << "the form stays open";
   EXPECT_EQ(IsWindowEnabled(app.button()) != FALSE, row.buttonEnabledAfter);
+  // The click gave the button the focus; a button turned off lost it.
+  EXPECT_TRUE(app.focusIs(row.buttonEnabledAfter ? app.button() : app.list()));
   EXPECT_EQ(listRows(app.list()).size(), 1u);
   EXPECT_EQ(app.closeByAltF4(), 0);
 }

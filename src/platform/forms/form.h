@@ -91,9 +91,6 @@ class TForm : public TObject {
   // and once the window has been destroyed (after the main form's close).
   [[nodiscard]] HWND Handle() const;
 
-  // The form's layout as loaded (empty before loadForm).
-  [[nodiscard]] const FormLayout& Layout() const { return layout_; }
-
  protected:
   // Loads `description`: reads its layout, checks it against `bindings`,
   // creates the window (hidden) and the controls with every property set, and
@@ -104,7 +101,7 @@ class TForm : public TObject {
  private:
   friend class TApplication;
   struct Native;  // the side's window state
-  FormLayout layout_;
+  FormLayout layout_;  // as loaded; the side builds and adjusts its window from it
   std::vector<std::unique_ptr<TControl>> controls_;  // in tab order
   std::unique_ptr<Native> native_;
 };
