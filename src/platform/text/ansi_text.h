@@ -1,7 +1,9 @@
 #pragma once
 // Conversions between the program's ANSI text (Korean code page 949) and
 // UTF-8, the encoding of Linux file names and of Qt. (UTF-16 and UTF-8
-// checks: text/unicode.h.)
+// checks: text/unicode.h.) The conversions are glibc's iconv on Linux
+// (cp949_iconv.cpp) and the system's table on Windows (cp949_win32.cpp), with
+// the same results.
 
 #include <optional>
 #include <string>

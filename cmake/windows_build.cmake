@@ -1,0 +1,64 @@
+# The Windows build, included by the top-level CMakeLists.txt when the
+# toolchain targets Windows (the `windows` preset). kernel32, user32 and
+# shell32 take the place of the Linux stand-ins: the profile reader, the path
+# layer, the copy engine and the Qt windows are not built here.
+
+enable_language(RC)
+
+# The system headers without their min/max macros and rarely used parts; the
+# generic names (LoadCursor) are the wide functions.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX STRICT UNICODE _UNICODE)
+# Only system DLLs at run time: the C++ runtime and winpthreads are linked in.
+add_link_options(-static)
+
+set(platform ${PROJECT_SOURCE_DIR}/src/platform)
+
+# The system's declarations under the stand-ins' header names. This folder
+# must come before src/platform on every include path, which linking this
+# target first in each library does.
+add_library(devcollect_windows_api INTERFACE)
+target_include_directories(devcollect_windows_api INTERFACE ${platform}/windows_api)
+
+add_library(devcollect_text STATIC ${platform}/text/ansi_text.cpp ${platform}/text/cp949_win32.cpp
+                            ${platform}/text/unicode.cpp)
+target_include_directories(devcollect_text PUBLIC ${platform})
+devcollect_warnings(devcollect_text)
+
+add_library(devcollect_profile STATIC ${platform}/profile/ini_file.cpp)
+target_link_libraries(devcollect_profile PUBLIC devcollect_windows_api devcollect_text kernel32)
+devcollect_warnings(devcollect_profile)
+
+add_library(devcollect_forms_core STATIC
+  ${platform}/forms/error_text.cpp
+  ${platform}/forms/form_bindings.cpp
+  ${platform}/forms/form_description.cpp
+  ${platform}/forms/form_layout.cpp)
+target_link_libraries(devcollect_forms_core PUBLIC devcollect_text)
+devcollect_warnings(devcollect_forms_core)
+
+# The framework layer's Win32 side. IMM32 is linked for the list's input
+# method (ImeName): finding an input method by its name needs
+# ImmGetDescriptionW and ImmIsIME, which only imm32 has.
+add_library(devcollect_forms STATIC
+  ${platform}/forms/win32/win32_application.cpp
+  ${platform}/forms/win32/win32_controls.cpp
+  ${platform}/forms/win32/win32_dialogs.cpp
+  ${platform}/forms/win32/win32_form.cpp)
+target_link_libraries(devcollect_forms PUBLIC devcollect_windows_api devcollect_forms_core user32 gdi32 imm32)
+devcollect_warnings(devcollect_forms)
+
+# MAINICON and the version block, linked into every program with windows.
+set(DEVCOLLECT_RESOURCES ${PROJECT_SOURCE_DIR}/res/devcollect.rc)
+file(WRITE ${CMAKE_BINARY_DIR}/resources/devcollect_version.h.in
+     "#define DEVCOLLECT_VERSION_MAJOR ${PROJECT_VERSION_MAJOR}\n"
+     "#define DEVCOLLECT_VERSION_MINOR ${PROJECT_VERSION_MINOR}\n"
+     "#define DEVCOLLECT_VERSION_TEXT \"${PROJECT_VERSION}\"\n")
+configure_file(${CMAKE_BINARY_DIR}/resources/devcollect_version.h.in
+               ${CMAKE_BINARY_DIR}/resources/devcollect_version.h COPYONLY)
+set_source_files_properties(${DEVCOLLECT_RESOURCES} PROPERTIES
+  INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/resources
+  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/res/MAINICON.ico;${CMAKE_BINARY_DIR}/resources/devcollect_version.h")
+
+if(DEVCOLLECT_TESTS OR NOT DEFINED DEVCOLLECT_TESTS)
+  include(${PROJECT_SOURCE_DIR}/tests/win32/windows_tests.cmake)
+endif()

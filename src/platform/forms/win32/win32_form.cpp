@@ -1,0 +1,354 @@
+// A form on Win32: a top-level window of the description's class name
+// (TForm1), owned by the application's window, with BUTTON and LISTBOX
+// children. The form moves the keyboard focus itself (Tab, Shift+Tab, the
+// first control on activation), presses a focused button on Enter, and
+// refuses to close while one of its event handlers runs.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "forms/application.h"
+#include "forms/controls.h"
+#include "forms/form.h"
+#include "forms/form_errors.h"
+#include "forms/win32/win32_controls.h"
+#include "forms/win32/win32_native.h"
+
+namespace win32 = devcollect::forms::win32;
+
+namespace {
+
+int systemColorIndex(SystemColor color) {
+  switch (color) {
+    case SystemColor::BtnFace:
+      return COLOR_BTNFACE;
+    case SystemColor::BtnText:
+      return COLOR_BTNTEXT;
+    case SystemColor::Window:
+      return COLOR_WINDOW;
+    case SystemColor::WindowText:
+      return COLOR_WINDOWTEXT;
+  }
+  return COLOR_BTNFACE;
+}
+
+constexpr int kFirstControlId = 100;
+
+}  // namespace
+
+struct TForm::Native {
+  struct Child {
+    TControl* control;
+    ControlClass kind;
+    HWND window;
+    WNDPROC original;
+  };
+
+  TForm* form = nullptr;
+  HWND window = nullptr;
+  HFONT font = nullptr;
+  COLORREF textColor = 0;
+  std::vector<Child> children;  // in tab order
+  HWND savedFocus = nullptr;
+  int handlersRunning = 0;
+
+  ~Native() {
+    if (window != nullptr) DestroyWindow(window);
+    if (font != nullptr) DeleteObject(font);
+  }
+
+  // Counts an event handler while it runs: the form cannot close meanwhile.
+  class HandlerRunning {
+   public:
+    explicit HandlerRunning(Native& native) : native_(native) { ++native_.handlersRunning; }
+    ~HandlerRunning() { --native_.handlersRunning; }
+    HandlerRunning(const HandlerRunning&) = delete;
+    HandlerRunning& operator=(const HandlerRunning&) = delete;
+
+   private:
+    Native& native_;
+  };
+
+  Child* childOf(HWND control) {
+    const auto found =
+        std::find_if(children.begin(), children.end(), [&](const Child& c) { return c.window == control; });
+    return found == children.end() ? nullptr : &*found;
+  }
+
+  void press(Child& child) {
+    HandlerRunning running(*this);
+    static_cast<TButton*>(child.control)->click();
+  }
+
+  static bool canFocus(HWND control) { return IsWindowVisible(control) && IsWindowEnabled(control); }
+
+  // The next control after `from` in tab order (before it when `backwards`)
+  // that can take the focus; `from` null starts at the ends.
+  void focusNext(HWND from, bool backwards) {
+    if (children.empty()) return;
+    const auto count = static_cast<std::ptrdiff_t>(children.size());
+    std::ptrdiff_t start = backwards ? count : -1;
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+      if (children[static_cast<std::size_t>(i)].window == from) start = i;
+    }
+    for (std::ptrdiff_t step = 1; step <= count; ++step) {
+      const std::ptrdiff_t index = ((start + (backwards ? -step : step)) % count + count) % count;
+      const HWND candidate = children[static_cast<std::size_t>(index)].window;
+      if (canFocus(candidate)) {
+        SetFocus(candidate);
+        return;
+      }
+    }
+  }
+
+  // As the form becomes active: the control that had the focus gets it back,
+  // else the first control in tab order that can take it.
+  void restoreFocus() {
+    if (savedFocus != nullptr && childOf(savedFocus) != nullptr && canFocus(savedFocus)) {
+      SetFocus(savedFocus);
+      return;
+    }
+    SetFocus(window);
+    focusNext(nullptr, false);
+  }
+
+  // The keys that the form handles for a control; true when it has.
+  bool controlKey(Child& child, UINT message, WPARAM key) {
+    const bool chord = (GetKeyState(VK_CONTROL) < 0) || (GetKeyState(VK_MENU) < 0);
+    if (message == WM_KEYDOWN && key == VK_TAB && !chord) {
+      focusNext(child.window, GetKeyState(VK_SHIFT) < 0);
+      return true;
+    }
+    if (message == WM_KEYDOWN && key == VK_RETURN && child.kind == ControlClass::Button && !chord) {
+      press(child);
+      return true;
+    }
+    // Tab, Enter and Esc typed as characters mean nothing here (no beep, no
+    // search in the list). Esc does nothing at all: there is no cancel button.
+    return message == WM_CHAR && (key == L'\t' || key == L'\r' || key == 0x1B);
+  }
+
+  LRESULT controlMessage(Child& child, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (controlKey(child, message, wParam)) return 0;
+    if (child.kind == ControlClass::ListBox && (message == WM_SETFOCUS || message == WM_KILLFOCUS)) {
+      win32::switchInputMethod(static_cast<TListBox*>(child.control)->native_->imeName, message == WM_SETFOCUS);
+    }
+    return CallWindowProcW(child.original, child.window, message, wParam, lParam);
+  }
+
+  LRESULT formMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+      case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
+          if (Child* child = childOf(reinterpret_cast<HWND>(lParam)); child && child->kind == ControlClass::Button) {
+            press(*child);
+          }
+          return 0;
+        }
+        break;
+      case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+          const HWND focus = GetFocus();
+          savedFocus = childOf(focus) != nullptr ? focus : nullptr;
+        } else if (!IsIconic(window)) {
+          restoreFocus();
+        }
+        return 0;
+      case WM_KEYDOWN:
+        // The form itself has the focus when no control could take it.
+        if (wParam == VK_TAB) {
+          focusNext(nullptr, GetKeyState(VK_SHIFT) < 0);
+          return 0;
+        }
+        break;
+      case WM_CTLCOLORLISTBOX: {
+        const auto dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, textColor);
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      }
+      case WM_SYSCOMMAND:
+        // The main form minimises with the application's window, which stands
+        // for the program on the taskbar (an owned window has no entry).
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && window == win32::mainFormWindow() &&
+            win32::applicationWindow() != nullptr) {
+          ShowWindow(win32::applicationWindow(), SW_MINIMIZE);
+          return 0;
+        }
+        break;
+      case WM_CLOSE:
+        // Not while a handler runs (a run waits in a box or in the copy):
+        // closing then would end the program under the running handler.
+        if (handlersRunning == 0) DestroyWindow(window);
+        return 0;
+      case WM_DESTROY:
+        if (window == win32::mainFormWindow()) PostQuitMessage(0);
+        break;
+      case WM_NCDESTROY:
+        window = nullptr;
+        for (Child& child : children) child.window = nullptr;
+        clearControlWindows();
+        break;
+      default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+
+  void clearControlWindows() {
+    for (Child& child : children) {
+      if (child.kind == ControlClass::Button) {
+        static_cast<TButton*>(child.control)->native_->window = nullptr;
+      } else {
+        static_cast<TListBox*>(child.control)->native_->window = nullptr;
+      }
+    }
+  }
+
+  static LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+      auto* native = static_cast<Native*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+      native->window = window;
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(native));
+    }
+    auto* native = reinterpret_cast<Native*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (native == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    const LRESULT result = win32::guarded(0, [&] { return native->formMessage(message, wParam, lParam); });
+    if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    return result;
+  }
+
+  static LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* native = reinterpret_cast<Native*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    Child* child = native != nullptr ? native->childOf(window) : nullptr;
+    if (child == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    return win32::guarded(0, [&] { return native->controlMessage(*child, message, wParam, lParam); });
+  }
+
+  void registerClass(const FormLayout& layout) {
+    const std::wstring className = win32::wideFromUtf8(layout.className);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = formProc;
+    windowClass.hInstance = win32::moduleInstance();
+    windowClass.hIcon = LoadIconW(win32::moduleInstance(), L"MAINICON");
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = GetSysColorBrush(systemColorIndex(layout.color));
+    windowClass.lpszClassName = className.c_str();
+    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+      throw std::runtime_error("cannot register the window class " + layout.className);
+    }
+  }
+
+  // The font at the screen's density, and the factor for positions and sizes
+  // (the font's new line height over TextHeight) when the density differs.
+  struct Scale {
+    int numerator = 1;
+    int denominator = 1;
+    [[nodiscard]] int operator()(int value) const { return MulDiv(value, numerator, denominator); }
+  };
+
+  Scale createFont(const FormLayout& layout) {
+    const HDC screen = GetDC(nullptr);
+    const int density = GetDeviceCaps(screen, LOGPIXELSY);
+    const FontLayout& f = layout.font;
+    font = CreateFontW(MulDiv(f.height, density, layout.pixelsPerInch), 0, 0, 0, f.style.bold ? FW_BOLD : FW_NORMAL,
+                       f.style.italic, f.style.underline, f.style.strikeOut, static_cast<DWORD>(f.charset),
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       win32::wideFromUtf8(f.name).c_str());
+    Scale scale;
+    if (density != layout.pixelsPerInch && font != nullptr) {
+      const HGDIOBJ previous = SelectObject(screen, font);
+      TEXTMETRICW metrics{};
+      GetTextMetricsW(screen, &metrics);
+      SelectObject(screen, previous);
+      scale = {static_cast<int>(metrics.tmHeight), layout.textHeight};
+    }
+    ReleaseDC(nullptr, screen);
+    textColor = GetSysColor(systemColorIndex(f.color));
+    return scale;
+  }
+
+  void createWindow(const FormLayout& layout) {
+    registerClass(layout);
+    const Scale scale = createFont(layout);
+    const Bounds& b = layout.bounds;
+    // The outer frame at the description's place and size, not placed by the system.
+    CreateWindowExW(0, win32::wideFromUtf8(layout.className).c_str(), win32::wideFromUtf8(layout.caption).c_str(),
+                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, b.left, b.top, b.width, b.height, win32::applicationWindow(),
+                    nullptr, win32::moduleInstance(), this);
+    if (window == nullptr) throw std::runtime_error("cannot create the window of " + layout.name);
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    int id = kFirstControlId;
+    for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+      createControl(layout.controls[i], *form->controls_[i], scale, id++);
+    }
+  }
+
+  void createControl(const ControlLayout& layout, TControl& control, const Scale& scale, int id) {
+    const bool button = layout.kind == ControlClass::Button;
+    const DWORD style =
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | (button ? BS_PUSHBUTTON : WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT);
+    const HWND child =
+        CreateWindowExW(button ? 0 : WS_EX_CLIENTEDGE, button ? L"BUTTON" : L"LISTBOX",
+                        button ? win32::wideFromUtf8(layout.caption).c_str() : L"", style, scale(layout.bounds.left),
+                        scale(layout.bounds.top), scale(layout.bounds.width), scale(layout.bounds.height), window,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), win32::moduleInstance(), nullptr);
+    if (child == nullptr) throw std::runtime_error("cannot create the control " + layout.name);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (button) {
+      static_cast<TButton&>(control).native_->window = child;
+    } else {
+      auto& list = static_cast<TListBox&>(control);
+      list.native_->window = child;
+      list.native_->imeName = win32::wideFromUtf8(layout.imeName);
+      SendMessageW(child, LB_SETITEMHEIGHT, 0, scale(layout.itemHeight));
+    }
+    SetWindowLongPtrW(child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    const auto original = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Native::controlProc)));
+    children.push_back({&control, layout.kind, child, original});
+  }
+};
+
+TForm::TForm() : native_(std::make_unique<Native>()) { native_->form = this; }
+
+TForm::~TForm() {
+  // The window goes first, while the controls its messages name still exist.
+  native_.reset();
+  controls_.clear();
+}
+
+HWND TForm::Handle() const { return native_ != nullptr ? native_->window : nullptr; }
+
+void TForm::loadForm(const FormResource& description, const FormBindings& bindings) {
+  FormLayout layout = loadFormLayout(description.text, description.fileName);
+  checkBindings(layout, bindings);
+  for (const ControlLayout& control : layout.controls) {
+    if (control.kind == ControlClass::Button) {
+      controls_.push_back(std::make_unique<TButton>(control.name));
+    } else {
+      controls_.push_back(std::make_unique<TListBox>(control.name));
+    }
+  }
+  native_->createWindow(layout);
+  for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+    const ControlLayout& control = layout.controls[i];
+    for (const auto& field : bindings.controls()) {
+      if (field.name != control.name) continue;
+      if (control.kind == ControlClass::Button) {
+        *static_cast<TButton**>(field.field) = static_cast<TButton*>(controls_[i].get());
+      } else {
+        *static_cast<TListBox**>(field.field) = static_cast<TListBox*>(controls_[i].get());
+      }
+    }
+    if (control.onClick.empty()) continue;
+    for (const auto& handler : bindings.handlers()) {
+      if (handler.name == control.onClick) static_cast<TButton*>(controls_[i].get())->OnClick = handler.event;
+    }
+  }
+  layout_ = std::move(layout);
+}

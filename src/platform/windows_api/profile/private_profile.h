@@ -1,0 +1,5 @@
+#pragma once
+// On Windows the profile functions are kernel32's own:
+// GetPrivateProfileStringA and WritePrivateProfileStringA.
+
+#include <windows.h>

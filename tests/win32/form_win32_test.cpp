@@ -1,0 +1,149 @@
+// The Win32 side inside one program, without a person: the font and the
+// controls that loading a description makes, the list's lines, and loading
+// errors, which leave no window behind.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "Broken_dfm.h"
+#include "Unit1_dfm.h"
+#include "forms/application.h"
+#include "forms/controls.h"
+#include "forms/form_errors.h"
+#include "text/ansi_text.h"
+
+namespace {
+
+using devcollect::text::ansi;
+
+class TTestForm1 : public TForm {
+ public:
+  TButton* Button1 = nullptr;
+  TListBox* ListBox1 = nullptr;
+
+  explicit TTestForm1(const FormResource& description) {
+    loadForm(description, FormBindings()
+                              .control("Button1", Button1)
+                              .control("ListBox1", ListBox1)
+                              .handler("Button1Click", this, &TTestForm1::Button1Click));
+  }
+  void Button1Click(TObject* Sender) { lastSender = Sender; }
+
+  TObject* lastSender = nullptr;
+};
+
+class Win32Form : public ::testing::Test {
+ protected:
+  int argc_ = 0;
+  TApplication application_{argc_, nullptr};
+};
+
+BOOL CALLBACK countWindow(HWND, LPARAM counter) {
+  ++*reinterpret_cast<int*>(counter);
+  return TRUE;
+}
+
+int topLevelWindowsOfThisThread() {
+  int count = 0;
+  EnumThreadWindows(GetCurrentThreadId(), countWindow, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+TEST_F(Win32Form, ControlsUseTheFormsFont) {
+  TTestForm1 form(Unit1_dfm);
+  for (HWND control = GetWindow(form.Handle(), GW_CHILD); control != nullptr;
+       control = GetWindow(control, GW_HWNDNEXT)) {
+    LOGFONTW font{};
+    const auto handle = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    ASSERT_EQ(GetObjectW(handle, sizeof font, &font), static_cast<int>(sizeof font));
+    EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");
+    EXPECT_EQ(font.lfHeight, -11);
+    EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
+    EXPECT_EQ(font.lfWeight, FW_NORMAL);
+    EXPECT_FALSE(font.lfItalic || font.lfUnderline || font.lfStrikeOut);
+  }
+  wchar_t className[16] = {};
+  GetClassNameW(form.Handle(), className, 16);
+  EXPECT_STREQ(className, L"TForm1");
+  EXPECT_EQ(GetClassLongPtrW(form.Handle(), GCLP_HBRBACKGROUND),
+            reinterpret_cast<ULONG_PTR>(GetSysColorBrush(COLOR_BTNFACE)));
+  EXPECT_NE(GetClassLongPtrW(form.Handle(), GCLP_HICON), 0u) << "MAINICON";
+}
+
+TEST_F(Win32Form, ClickCallsTheBoundHandlerWithTheButtonOnlyWhileEnabled) {
+  TTestForm1 form(Unit1_dfm);
+  ASSERT_NE(form.Button1, nullptr);
+  form.Button1->click();
+  EXPECT_EQ(form.lastSender, form.Button1);
+  form.lastSender = nullptr;
+  form.Button1->setEnabled(false);
+  EXPECT_FALSE(form.Button1->isEnabled());
+  EXPECT_FALSE(IsWindowEnabled(GetWindow(form.Handle(), GW_CHILD)));
+  form.Button1->click();
+  EXPECT_EQ(form.lastSender, nullptr);
+}
+
+TEST_F(Win32Form, LinesComeBackAsAppendedAndARefusedLineChangesNothing) {
+  TTestForm1 form(Unit1_dfm);
+  TListBox& list = *form.ListBox1;
+  EXPECT_EQ(list.appendLine(ansi("모든 폴더의 복사를 완료하였습니다.")), 0);
+  EXPECT_EQ(list.appendLine("MainBoard Card = "), 1);
+  EXPECT_EQ(list.appendLine(""), 2);
+  EXPECT_EQ(list.lines(),
+            (std::vector<std::string>{ansi("모든 폴더의 복사를 완료하였습니다."), "MainBoard Card = ", ""}));
+  list.setRowLimit(3);
+  try {
+    (void)list.appendLine("one too many");
+    FAIL() << "appended";
+  } catch (const LineInsertError& error) {
+    EXPECT_STREQ(error.what(), "Unable to insert a line");
+  }
+  EXPECT_EQ(list.lines().size(), 3u);
+}
+
+TEST_F(Win32Form, ABrokenDescriptionThrowsBeforeAnyWindowExists) {
+  const int before = topLevelWindowsOfThisThread();
+  try {
+    TTestForm1 form(Broken_dfm);
+    FAIL() << "loaded";
+  } catch (const FormError& error) {
+    EXPECT_STREQ(error.what(), "Broken.dfm:13: Default of Button1: TButton is not a known property");
+  }
+  EXPECT_EQ(topLevelWindowsOfThisThread(), before);
+}
+
+TEST(Resources, TheVersionBlockNamesTheProgramAndItsVersion) {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<char> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, block.data()));
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &value, &length));
+  ASSERT_EQ(length, 4u);
+  EXPECT_EQ(static_cast<WORD*>(value)[0], 0x0412) << "Korean";
+  EXPECT_EQ(static_cast<WORD*>(value)[1], 949);
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\041203B5\\ProductName", &value, &length));
+  EXPECT_STREQ(static_cast<wchar_t*>(value), L"devcollect");
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\041203B5\\FileVersion", &value, &length));
+  EXPECT_STREQ(static_cast<wchar_t*>(value), L"1.0");
+  EXPECT_NE(LoadIconW(GetModuleHandleW(nullptr), L"MAINICON"), nullptr);
+}
+
+TEST_F(Win32Form, AFormIsGoneWithItsWindow) {
+  HWND window = nullptr;
+  {
+    TTestForm1 form(Unit1_dfm);
+    window = form.Handle();
+    ASSERT_TRUE(IsWindow(window));
+  }
+  EXPECT_FALSE(IsWindow(window));
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+# The Windows build's tests, run under Wine in one session per run (a fresh
+# prefix in build/windows/wine, a virtual screen with a window manager):
+# each test program is one Wine process.
+
+set(DEVCOLLECT_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, built for Windows here")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${DEVCOLLECT_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+enable_testing()
+set(tests ${PROJECT_SOURCE_DIR}/tests)
+set(session ${CMAKE_BINARY_DIR}/wine)
+# Every test program runs through wine-run in that session.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${tests}/win32/wine-run ${session})
+
+add_executable(desktop_keeper WIN32 ${tests}/win32/desktop_keeper.cpp)
+devcollect_warnings(desktop_keeper)
+add_test(NAME wine_session_start COMMAND ${tests}/win32/wine-session start ${session} $<TARGET_FILE:desktop_keeper>)
+add_test(NAME wine_session_stop COMMAND ${tests}/win32/wine-session stop ${session})
+set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine)
+set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
+
+# A GoogleTest program run under Wine; `lock` serialises the programs that
+# use the screen's keyboard and mouse.
+function(devcollect_wine_test name)
+  cmake_parse_arguments(arg "SCREEN" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_include_directories(${name} PRIVATE ${tests})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} gtest_main)
+  devcollect_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+  if(arg_SCREEN)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK screen)
+  endif()
+endfunction()
+
+devcollect_wine_test(code_page_test SOURCES ${tests}/text/code_page_test.cpp LIBRARIES devcollect_text)
+devcollect_wine_test(form_description_test SOURCES ${tests}/forms/form_description_test.cpp
+                     LIBRARIES devcollect_forms_core)
+devcollect_embed_form(form_description_test ${PROJECT_SOURCE_DIR}/src/Unit1.dfm)
+devcollect_wine_test(ini_file_kernel32_test SOURCES ${tests}/win32/ini_file_kernel32_test.cpp
+                     LIBRARIES devcollect_profile)
+
+# A program made as devcollect is, from Unit1.dfm, with test handlers; the
+# window tests start it and drive it.
+add_executable(test_form_app WIN32 ${tests}/win32/test_form_app.cpp ${DEVCOLLECT_RESOURCES})
+devcollect_embed_form(test_form_app ${PROJECT_SOURCE_DIR}/src/Unit1.dfm)
+devcollect_embed_form(test_form_app ${tests}/win32/Broken.dfm)
+target_link_libraries(test_form_app PRIVATE devcollect_forms)
+devcollect_warnings(test_form_app)
+
+add_library(devcollect_screen_driver STATIC ${tests}/win32/screen_driver.cpp)
+target_include_directories(devcollect_screen_driver PUBLIC ${tests})
+target_link_libraries(devcollect_screen_driver PUBLIC devcollect_text user32)
+devcollect_warnings(devcollect_screen_driver)
+
+devcollect_wine_test(window_test SCREEN SOURCES ${tests}/win32/window_test.cpp
+                     LIBRARIES devcollect_screen_driver)
+add_dependencies(window_test test_form_app)
+
+# The programs import only system DLLs. Point DEVCOLLECT_IMPORTS_CHECKED at
+# another program to check it too.
+find_program(DEVCOLLECT_OBJDUMP NAMES i686-w64-mingw32-objdump REQUIRED)
+add_test(NAME imports_test_form_app
+         COMMAND ${tests}/win32/imports_test.sh ${DEVCOLLECT_OBJDUMP} $<TARGET_FILE:test_form_app>)
+add_executable(imports_sample ${tests}/win32/imports_sample.cpp)
+target_link_libraries(imports_sample PRIVATE advapi32)
+add_test(NAME imports_check_refuses_other_dlls
+         COMMAND ${tests}/win32/imports_test.sh ${DEVCOLLECT_OBJDUMP} $<TARGET_FILE:imports_sample>)
+set_tests_properties(imports_check_refuses_other_dlls PROPERTIES
+  PASS_REGULAR_EXPRESSION "imports advapi32.dll, which is not a system DLL of the list")
+
+devcollect_wine_test(form_win32_test SOURCES ${tests}/win32/form_win32_test.cpp ${DEVCOLLECT_RESOURCES}
+                     LIBRARIES devcollect_forms version)
+devcollect_embed_form(form_win32_test ${PROJECT_SOURCE_DIR}/src/Unit1.dfm)
+devcollect_embed_form(form_win32_test ${tests}/win32/Broken.dfm)
