@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "shell/temporary_names.h"
 #include "shell_fixture.h"
 #include "support/row_name.h"
 
@@ -177,7 +178,7 @@ TEST_P(KilledMidCopy, LeavesNoHalfFileUnderARealName) {
   Tree visible;
   for (const auto& [path, entry] : after) {
     const std::string name = path.substr(path.find_last_of('/') + 1);
-    if (!(name.rfind(".devcollect-", 0) == 0 && endsWith(name, ".tmp"))) visible[path] = entry;
+    if (!shell::isTemporaryName(name)) visible[path] = entry;
   }
   EXPECT_EQ(partialCopyProblems(snapshot(drive('d')), visible), "");
   if (GetParam()) {

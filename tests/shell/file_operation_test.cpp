@@ -111,7 +111,7 @@ TEST_F(FileOperationTest, FileSourceGetsItsSuffixBeforeTheExtension) {
 struct NameCase {
   const char* name;
   std::string original;
-  bool folder;
+  shell::EntryKind kind;
   unsigned attempt;
   std::string expected;
 };
@@ -119,22 +119,22 @@ struct NameCase {
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 const NameCase kNameCases[] = {
-    {"first try keeps the name", "Video", true, 0, "Video"},
-    {"folder", "Video", true, 1, "Video - 복사본"},
-    {"folder, second collision", "Video", true, 2, "Video - 복사본 (2)"},
-    {"folder with a dot keeps it", "v1.2", true, 1, "v1.2 - 복사본"},
-    {"file before its extension", "a.txt", false, 1, "a - 복사본.txt"},
-    {"file, third collision", "a.txt", false, 3, "a - 복사본 (3).txt"},
-    {"only the last extension", "x.tar.gz", false, 1, "x.tar - 복사본.gz"},
-    {"file without extension", "README", false, 1, "README - 복사본"},
-    {"leading dot starts no extension", ".profile", false, 2, ".profile - 복사본 (2)"},
+    {"first try keeps the name", "Video", shell::EntryKind::Folder, 0, "Video"},
+    {"folder", "Video", shell::EntryKind::Folder, 1, "Video - 복사본"},
+    {"folder, second collision", "Video", shell::EntryKind::Folder, 2, "Video - 복사본 (2)"},
+    {"folder with a dot keeps it", "v1.2", shell::EntryKind::Folder, 1, "v1.2 - 복사본"},
+    {"file before its extension", "a.txt", shell::EntryKind::File, 1, "a - 복사본.txt"},
+    {"file, third collision", "a.txt", shell::EntryKind::File, 3, "a - 복사본 (3).txt"},
+    {"only the last extension", "x.tar.gz", shell::EntryKind::File, 1, "x.tar - 복사본.gz"},
+    {"file without extension", "README", shell::EntryKind::File, 1, "README - 복사본"},
+    {"leading dot starts no extension", ".profile", shell::EntryKind::File, 2, ".profile - 복사본 (2)"},
 };
 
 class CollisionNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(CollisionNames, FollowTheKoreanShell) {
   const NameCase& c = GetParam();
-  EXPECT_EQ(shell::collisionName(c.original, c.folder, c.attempt), c.expected);
+  EXPECT_EQ(shell::collisionName(c.original, c.kind, c.attempt), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CollisionNames, ::testing::ValuesIn(kNameCases), devcollect::testing::RowName());
