@@ -108,6 +108,62 @@ TEST_F(FileOperationTest, FileSourceGetsItsSuffixBeforeTheExtension) {
   EXPECT_EQ(after.at(std::string(".profile") + kCopy).content, "p");
 }
 
+// What stands in the result folder, what is copied there, and the name the
+// copy gets: names that differ only in case collide, as on Windows.
+struct CaseCollision {
+  const char* name;
+  std::vector<devcollect::testing::Make> existing;
+  const char* source;  // an entry of D:\, copied as "D:\<source>"
+  std::string copiedAs;
+};
+
+void PrintTo(const CaseCollision& c, std::ostream* os) { *os << c.name; }
+
+const CaseCollision kCaseCollisions[] = {
+    {"folder differing in case", {{"video/", ""}}, "Video", "Video - 복사본"},
+    {"its first copy name taken in another case",
+     {{"video/", ""}, {"VIDEO - 복사본/", ""}},
+     "Video",
+     "Video - 복사본 (2)"},
+    {"file differing in case", {{"A.TXT", "theirs"}}, "a.txt", "a - 복사본.txt"},
+    {"a file blocks a folder of another case", {{"VIDEO", "theirs"}}, "Video", "Video - 복사본"},
+    {"a name only alike is free", {{"Videos/", ""}}, "Video", "Video"},
+};
+
+class CaseCollisions : public FileOperationTest, public ::testing::WithParamInterface<CaseCollision> {};
+
+TEST_P(CaseCollisions, GetTheNextFreeName) {
+  const CaseCollision& c = GetParam();
+  build(result(), c.existing);
+  build(drive('d'), {{"Video/inner.txt", "inner"}, {"a.txt", "ours"}});
+  const Tree before = resultTree();
+  EXPECT_EQ(shellCopy(std::string("D:\\") + c.source).result, kFileOpSuccess);
+  const Tree after = resultTree();
+  Tree untouched;
+  for (const auto& [path, entry] : after) {
+    if (before.count(path) != 0) untouched[path] = entry;
+  }
+  EXPECT_EQ(treeDiff(before, untouched), "") << "what was there stays as it was";
+  ASSERT_EQ(after.count(c.copiedAs), 1u) << treeDiff(before, after);
+  if (std::string(c.source) == "Video") {
+    EXPECT_EQ(after.at(c.copiedAs + "/inner.txt").content, "inner");
+  } else {
+    EXPECT_EQ(after.at(c.copiedAs).content, "ours");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CaseCollisions, ::testing::ValuesIn(kCaseCollisions), devcollect::testing::RowName());
+
+TEST_F(FileOperationTest, NamesInsideANewCopyStayAsTheyAre) {
+  // Linux keeps both; the copy must too, though Windows would call them one.
+  build(drive('d'),
+        {{"Video/readme", "small"}, {"Video/README", "capital"}, {"Video/Sub/x", "x"}, {"Video/sub/y", "y"}});
+  build(result(), {{"video/", ""}});
+  EXPECT_EQ(shellCopy("D:\\Video").result, kFileOpSuccess);
+  const Tree copied = subtree(resultTree(), std::string("Video") + kCopy);
+  EXPECT_EQ(treeDiff(snapshot(drive('d') / "Video"), copied), "");
+}
+
 struct NameCase {
   const char* name;
   std::string original;
