@@ -19,8 +19,6 @@ class TIniFile {
   [[nodiscard]] std::string ReadString(const std::string& section, const std::string& ident,
                                        const std::string& defaultValue) const;
 
-  [[nodiscard]] const std::string& FileName() const { return fileName_; }
-
  private:
   std::string fileName_;
 };

@@ -292,8 +292,26 @@ void TreeCopy::listFolder(const std::shared_ptr<FolderNode>& node) {
       }
     });
   }
-  copyEntries(*node, batch);
+  copyShared(node, std::move(batch));
   finishPart(node);
+}
+
+void TreeCopy::copyShared(const std::shared_ptr<FolderNode>& node, std::vector<ListedEntry> entries) {
+  // Shared with the workers that wait, so that a folder of a few large files
+  // is copied in parallel too; this worker copies the first part.
+  const std::size_t parts = std::min(entries.size(), 1 + queue_.idleWorkers());
+  const std::size_t first = parts == 0 ? 0 : (entries.size() + parts - 1) / parts;
+  for (std::size_t start = first; start < entries.size();) {
+    const std::size_t size = std::min(first, entries.size() - start);
+    const auto from = entries.begin() + static_cast<std::ptrdiff_t>(start);
+    std::vector<ListedEntry> part(std::make_move_iterator(from),
+                                  std::make_move_iterator(from + static_cast<std::ptrdiff_t>(size)));
+    node->pending.fetch_add(1);
+    queue_.push(Task{node, std::move(part)});
+    start += size;
+  }
+  entries.resize(first);
+  copyEntries(*node, entries);
 }
 
 void TreeCopy::addFolder(const std::shared_ptr<FolderNode>& parent, std::string_view name) {

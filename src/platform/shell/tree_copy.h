@@ -78,6 +78,7 @@ class TreeCopy {
   [[nodiscard]] Outcome openFolder(FolderNode& node);
   void abandonFolder(FolderNode& node);
   void addFolder(const std::shared_ptr<FolderNode>& parent, std::string_view name);
+  void copyShared(const std::shared_ptr<FolderNode>& node, std::vector<ListedEntry> entries);
   void copyEntries(const FolderNode& node, const std::vector<ListedEntry>& entries);
   void finishPart(std::shared_ptr<FolderNode> node);
   [[nodiscard]] int sourceParent(const FolderNode& node) const;

@@ -11,7 +11,9 @@ void WorkQueue::push(Task task) {
 
 std::optional<Task> WorkQueue::pop() {
   std::unique_lock lock(mutex_);
+  ++idle_;
   ready_.wait(lock, [&] { return !tasks_.empty() || (closed_ && running_ == 0); });
+  --idle_;
   if (tasks_.empty()) return std::nullopt;
   // Newest first: the walk goes deep before wide, so few folders wait.
   Task task = std::move(tasks_.back());
@@ -35,6 +37,11 @@ void WorkQueue::close() {
 std::size_t WorkQueue::waitingBatches() {
   std::lock_guard lock(mutex_);
   return batches_;
+}
+
+std::size_t WorkQueue::idleWorkers() {
+  std::lock_guard lock(mutex_);
+  return idle_ > tasks_.size() ? idle_ - tasks_.size() : 0;
 }
 
 }  // namespace devcollect::shell

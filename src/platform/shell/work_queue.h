@@ -41,12 +41,15 @@ class WorkQueue {
   void close();
 
   [[nodiscard]] std::size_t waitingBatches();
+  // The workers waiting for a task right now.
+  [[nodiscard]] std::size_t idleWorkers();
 
  private:
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<Task> tasks_;
   std::size_t batches_ = 0;
+  std::size_t idle_ = 0;
   int running_ = 0;
   bool closed_ = false;
 };
