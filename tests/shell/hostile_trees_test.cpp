@@ -247,6 +247,28 @@ void verifyBoundResultDrive(HostileTrees& test, const HostileRow&, const std::ve
   EXPECT_LE(depthOf(after), 4u) << "the copy went into itself";
 }
 
+// The result folder is the source under another path: a bind mount of it.
+std::unique_ptr<Scene> prepareBoundResultFolder(HostileTrees& test, const HostileRow&, std::string& skip) {
+  if (geteuid() != 0) {
+    skip = "a bind mount needs root; run the tests as root to cover this row";
+    return nullptr;
+  }
+  writeFile(test.source() / "a.txt", "a");
+  auto scene = std::make_unique<MountScene>();
+  skip = scene->bind(test.source(), test.result());
+  test.options.hooks.beforeEntry = stopEndlessCopy;
+  return scene;
+}
+
+void verifyBoundResultFolder(HostileTrees& test, const HostileRow&, const std::vector<HostileCopy>& copies) {
+  EXPECT_EQ(copies[0].run.result, kFileOpDestinationInSource);
+  ASSERT_EQ(copies[0].run.log.size(), 1u);
+  EXPECT_NE(copies[0].run.log[0].find("원본 폴더 안에"), std::string::npos) << copies[0].run.log[0];
+  const Tree source = snapshot(test.source());
+  EXPECT_EQ(source.size(), 1u) << "something was copied";
+  EXPECT_TRUE(snapshot(test.result()).empty());
+}
+
 // A mount that appears while the copy runs: the copy's own new folder bound
 // inside the source, just before the walk gets there.
 std::unique_ptr<Scene> prepareLateMount(HostileTrees& test, const HostileRow&, std::string& skip) {
@@ -473,6 +495,9 @@ const HostileRow kHostileRows[] = {
     {.name = "result drive bind-mounted inside the source",
      .prepare = prepareBoundResultDrive,
      .verify = verifyBoundResultDrive},
+    {.name = "result folder bind-mounted from the source",
+     .prepare = prepareBoundResultFolder,
+     .verify = verifyBoundResultFolder},
     {.name = "the copy bind-mounted inside the source meanwhile",
      .prepare = prepareLateMount,
      .verify = verifyLateMount},

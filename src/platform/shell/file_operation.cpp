@@ -63,9 +63,8 @@ std::vector<FolderId> foldersUpFrom(const std::string& path) {
   return folders;
 }
 
-// True when the folder `source` is one of `folders`; a source that is not a
-// folder holds none.
-bool holdsAny(const std::string& source, const std::vector<FolderId>& folders) {
+// True when `source` is a folder and one of `folders`.
+bool isOneOf(const std::string& source, const std::vector<FolderId>& folders) {
   struct stat st {};
   if (stat(source.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   return std::find(folders.begin(), folders.end(), FolderId::of(st)) != folders.end();
@@ -166,7 +165,7 @@ int CopyOperation::resolveAndCopy() {
   // 3. A folder cannot be copied into itself, under whatever path it shows.
   const std::vector<FolderId> targetAndAbove = foldersUpFrom(target.linuxPath);
   for (const auto& source : linuxSources) {
-    if (holdsAny(source, targetAndAbove)) {
+    if (isOneOf(source, targetAndAbove)) {
       windows_.showError("대상 폴더가 원본 폴더 안에 있으므로 복사할 수 없습니다.\n원본: " +
                          paths::displayPath(source, drives_) + "\n대상: " + shownTarget);
       return kFileOpDestinationInSource;
