@@ -15,7 +15,8 @@
 namespace devcollect::shell {
 namespace {
 
-constexpr unsigned kMaxWorkers = 8;
+// Beyond this the file system's own locks, not the cores, set the pace.
+constexpr unsigned kMaxWorkers = 16;
 
 // Every folder on the way down holds two descriptors until everything under
 // it is done, so a deep tree needs twice its depth: allow what the system
@@ -54,8 +55,7 @@ CopyOutcome CopyEngine::copy(const std::vector<std::string>& sources, const std:
     errors.capture();
     cancel_ = true;
   };
-  const unsigned workerThreads = workerCount(options_.threads);
-  TreeCopy tree(options_, progress_, cancel_, delegate, errors, workerThreads);
+  TreeCopy tree(options_, progress_, cancel_, delegate, errors, workerCount(options_.threads));
   bool opened = false;
   try {
     opened = tree.openDestination(destination, sources.size());
@@ -65,7 +65,6 @@ CopyOutcome CopyEngine::copy(const std::vector<std::string>& sources, const std:
   if (opened) {
     std::atomic<bool> copyEnded{false};
     std::thread scanner;
-    std::vector<std::thread> workers;
     try {
       scanner = std::thread([&] {
         try {
@@ -78,17 +77,8 @@ CopyOutcome CopyEngine::copy(const std::vector<std::string>& sources, const std:
           fail();
         }
       });
-      for (unsigned i = 0; i < workerThreads; ++i) {
-        workers.emplace_back([&] {
-          try {
-            tree.work();
-          } catch (...) {
-            fail();
-          }
-        });
-      }
     } catch (...) {
-      fail();  // a thread that could not be started
+      // No thread for the scan: the totals come at the end.
     }
     try {
       tree.copySources(sources);
@@ -97,8 +87,7 @@ CopyOutcome CopyEngine::copy(const std::vector<std::string>& sources, const std:
     }
     tree.finishSources();
     // Without any worker the queue still has to be emptied, of what a cancel leaves.
-    if (workers.empty()) tree.work();
-    for (auto& worker : workers) worker.join();
+    if (tree.joinWorkers() == 0) tree.work();
     copyEnded = true;
     if (scanner.joinable()) scanner.join();
   }

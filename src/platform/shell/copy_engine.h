@@ -54,7 +54,7 @@ class CopyDelegate {
 };
 
 struct CopyOptions {
-  unsigned threads = 0;  // workers; 0: as many as there are cores, at most 8
+  unsigned threads = 0;  // workers; 0: as many as there are cores, at most 16
   CopyHooks hooks;
   // How the user knows a Linux path (the drive letter form); identity when unset.
   std::function<std::string(const std::string& linuxPath)> displayPath;
@@ -98,7 +98,7 @@ class CopyEngine {
 };
 
 // The number of workers for `requested` (0: the cores this process may run
-// on, at most 8).
+// on, at most 16).
 [[nodiscard]] unsigned workerCount(unsigned requested);
 
 }  // namespace devcollect::shell

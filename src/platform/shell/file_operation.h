@@ -39,7 +39,7 @@ class CopyOperation : public RunningOperation {
 };
 
 // The number of workers that SHFileOperationA's copies use (0, the default:
-// as many as there are cores, at most 8). For benchmarks.
+// as many as there are cores, at most 16). For benchmarks.
 void setCopyWorkers(unsigned workers);
 
 }  // namespace devcollect::shell

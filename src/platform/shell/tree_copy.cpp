@@ -59,7 +59,15 @@ TreeCopy::TreeCopy(const CopyOptions& options, CopyProgress& progress, std::atom
       errors_(errors),
       context_{target_, progress_, cancel_, options_.hooks, currentUmask()},
       workers_(workers),
-      owner_(geteuid()) {
+      owner_(geteuid()),
+      pool_(workers, [this] {
+        try {
+          work();
+        } catch (...) {
+          errors_.capture();  // the policy of copy_engine.h
+          cancel_ = true;
+        }
+      }) {
   if (!options_.unnamedFiles) target_.unnamedFiles = Support::No;
 }
 
@@ -173,13 +181,19 @@ void TreeCopy::copySource(const std::string& source, ExistingNames& existing) {
     return result;
   });
   if (folder) {
-    queue_.push(Task{std::move(folder), {}});
+    hand(Task{std::move(folder), {}});
   } else if (outcome == Outcome::Done) {
     progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
   }
 }
 
 void TreeCopy::finishSources() { queue_.close(); }
+
+unsigned TreeCopy::joinWorkers() { return pool_.join(); }
+
+void TreeCopy::hand(Task task) {
+  if (queue_.push(std::move(task))) pool_.grow();
+}
 
 void TreeCopy::work() {
   while (auto task = queue_.pop()) {
@@ -284,7 +298,7 @@ void TreeCopy::listFolder(const std::shared_ptr<FolderNode>& node) {
         // enough wait already, so memory stays flat on huge folders.
         if (queue_.waitingBatches() < 2 * workers_) {
           node->pending.fetch_add(1);
-          queue_.push(Task{node, std::move(batch)});
+          hand(Task{node, std::move(batch)});
         } else {
           copyEntries(*node, batch);
         }
@@ -297,9 +311,9 @@ void TreeCopy::listFolder(const std::shared_ptr<FolderNode>& node) {
 }
 
 void TreeCopy::copyShared(const std::shared_ptr<FolderNode>& node, std::vector<ListedEntry> entries) {
-  // Shared with the workers that wait, so that a folder of a few large files
-  // is copied in parallel too; this worker copies the first part.
-  const std::size_t parts = std::min(entries.size(), 1 + queue_.idleWorkers());
+  // Shared with the workers, so that a folder of a few large files is copied
+  // in parallel too; this worker copies the first part.
+  const std::size_t parts = std::min<std::size_t>(entries.size(), workers_);
   const std::size_t first = parts == 0 ? 0 : (entries.size() + parts - 1) / parts;
   for (std::size_t start = first; start < entries.size();) {
     const std::size_t size = std::min(first, entries.size() - start);
@@ -307,7 +321,7 @@ void TreeCopy::copyShared(const std::shared_ptr<FolderNode>& node, std::vector<L
     std::vector<ListedEntry> part(std::make_move_iterator(from),
                                   std::make_move_iterator(from + static_cast<std::ptrdiff_t>(size)));
     node->pending.fetch_add(1);
-    queue_.push(Task{node, std::move(part)});
+    hand(Task{node, std::move(part)});
     start += size;
   }
   entries.resize(first);
@@ -331,7 +345,7 @@ void TreeCopy::addFolder(const std::shared_ptr<FolderNode>& parent, std::string_
   child->srcPath = std::move(srcPath);
   child->dstPath = childPath(parent->dstPath, made.name);
   parent->pending.fetch_add(1);
-  queue_.push(Task{std::move(child), {}});
+  hand(Task{std::move(child), {}});
 }
 
 void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry>& entries) {

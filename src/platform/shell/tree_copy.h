@@ -28,6 +28,7 @@
 #include "shell/first_error.h"
 #include "shell/folder_id.h"
 #include "shell/work_queue.h"
+#include "shell/worker_pool.h"
 
 namespace devcollect::shell {
 
@@ -54,6 +55,11 @@ class TreeCopy {
   // No more sources: the workers end once everything is done.
   void finishSources();
 
+  // Waits until every worker has ended; returns how many there were. Workers
+  // (at most `workers`) are started as work comes; with none (no folder to
+  // copy, or no thread could be started) the caller does the work: work().
+  [[nodiscard]] unsigned joinWorkers();
+
   // On a worker thread: takes work until everything is done. An exception in
   // a piece of work is kept in `errors` and cancels the copy; the worker goes
   // on taking work (which then only ends) so that the queue empties.
@@ -73,6 +79,7 @@ class TreeCopy {
   void noteCurrent(const std::string& srcPath);
 
   void copySource(const std::string& source, ExistingNames& existing);
+  void hand(Task task);
   void perform(Task& task);
   void listFolder(const std::shared_ptr<FolderNode>& node);
   [[nodiscard]] Outcome openFolder(FolderNode& node);
@@ -100,6 +107,7 @@ class TreeCopy {
   FolderSet created_;
   std::mutex questionMutex_;
   std::atomic<std::uint64_t> skipped_{0};
+  WorkerPool pool_;  // last: its workers end before anything they use
 };
 
 }  // namespace devcollect::shell

@@ -2,11 +2,12 @@
 
 namespace devcollect::shell {
 
-void WorkQueue::push(Task task) {
+bool WorkQueue::push(Task task) {
   std::lock_guard lock(mutex_);
   if (task.isBatch()) ++batches_;
   tasks_.push_back(std::move(task));
   ready_.notify_one();
+  return idle_ < tasks_.size();
 }
 
 std::optional<Task> WorkQueue::pop() {
@@ -37,11 +38,6 @@ void WorkQueue::close() {
 std::size_t WorkQueue::waitingBatches() {
   std::lock_guard lock(mutex_);
   return batches_;
-}
-
-std::size_t WorkQueue::idleWorkers() {
-  std::lock_guard lock(mutex_);
-  return idle_ > tasks_.size() ? idle_ - tasks_.size() : 0;
 }
 
 }  // namespace devcollect::shell

@@ -29,7 +29,8 @@ struct Task {
 
 class WorkQueue {
  public:
-  void push(Task task);
+  // Adds a task; true when no waiting worker is free to take it.
+  [[nodiscard]] bool push(Task task);
 
   // The next task, newest first; waits while there is none. Nothing once the
   // queue is closed and every task taken is done. Each task taken must be
@@ -41,8 +42,6 @@ class WorkQueue {
   void close();
 
   [[nodiscard]] std::size_t waitingBatches();
-  // The workers waiting for a task right now.
-  [[nodiscard]] std::size_t idleWorkers();
 
  private:
   std::mutex mutex_;
