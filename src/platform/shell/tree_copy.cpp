@@ -311,9 +311,10 @@ void TreeCopy::listFolder(const std::shared_ptr<FolderNode>& node) {
 }
 
 void TreeCopy::copyShared(const std::shared_ptr<FolderNode>& node, std::vector<ListedEntry> entries) {
-  // Shared with the workers, so that a folder of a few large files is copied
-  // in parallel too; this worker copies the first part.
-  const std::size_t parts = std::min<std::size_t>(entries.size(), workers_);
+  // Shared with the workers that are free or not yet started, so that a
+  // folder of a few large files is copied in parallel too; this worker
+  // copies the first part.
+  const std::size_t parts = std::min(entries.size(), 1 + queue_.idleWorkers() + pool_.unstarted());
   const std::size_t first = parts == 0 ? 0 : (entries.size() + parts - 1) / parts;
   for (std::size_t start = first; start < entries.size();) {
     const std::size_t size = std::min(first, entries.size() - start);

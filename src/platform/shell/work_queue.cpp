@@ -40,4 +40,9 @@ std::size_t WorkQueue::waitingBatches() {
   return batches_;
 }
 
+std::size_t WorkQueue::idleWorkers() {
+  std::lock_guard lock(mutex_);
+  return idle_ > tasks_.size() ? idle_ - tasks_.size() : 0;
+}
+
 }  // namespace devcollect::shell

@@ -42,6 +42,8 @@ class WorkQueue {
   void close();
 
   [[nodiscard]] std::size_t waitingBatches();
+  // The workers waiting with no task to take.
+  [[nodiscard]] std::size_t idleWorkers();
 
  private:
   std::mutex mutex_;

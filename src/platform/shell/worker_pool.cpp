@@ -17,6 +17,11 @@ void WorkerPool::grow() noexcept {
   }
 }
 
+unsigned WorkerPool::unstarted() {
+  std::lock_guard lock(mutex_);
+  return limit_ - started_;
+}
+
 unsigned WorkerPool::join() {
   for (;;) {
     std::thread next;

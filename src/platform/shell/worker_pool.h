@@ -24,6 +24,9 @@ class WorkerPool {
   // started, which then do all the work.
   void grow() noexcept;
 
+  // How many more workers grow() may start.
+  [[nodiscard]] unsigned unstarted();
+
   // Waits until every worker started, also those started meanwhile, has
   // ended. Returns how many were started in all.
   unsigned join();
