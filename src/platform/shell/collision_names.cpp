@@ -33,7 +33,7 @@ ExistingNames ExistingNames::of(int dir) {
   // A descriptor of its own: the listing moves its offset.
   const Fd listing(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!listing.valid()) return names;
-  std::array<char, kListingBuffer> buffer{};
+  std::array<char, kListingBuffer> buffer;  // filled by getdents64
   for (;;) {
     const ssize_t n = getdents64(listing.get(), buffer.data(), buffer.size());
     if (n <= 0) break;

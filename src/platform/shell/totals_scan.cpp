@@ -35,7 +35,7 @@ void scanTotals(const std::vector<std::string>& sources, const ScanBounds& bound
     }
     progress.itemsTotal.fetch_add(1, std::memory_order_relaxed);
   }
-  std::array<char, kListingBuffer> buffer{};
+  std::array<char, kListingBuffer> buffer;  // filled by getdents64
   while (!folders.empty()) {
     if (stop.load(std::memory_order_relaxed)) return;
     PendingFolder next = std::move(folders.back());

@@ -278,7 +278,7 @@ void TreeCopy::listFolder(const std::shared_ptr<FolderNode>& node) {
     return;
   }
   std::vector<ListedEntry> batch;
-  std::array<char, kListingBuffer> buffer{};
+  std::array<char, kListingBuffer> buffer;  // filled by getdents64
   while (!cancel_.load(std::memory_order_relaxed)) {
     ssize_t n = 0;
     const Outcome listed = withRetries(node->srcPath, node->dstPath, [&] {
