@@ -36,6 +36,12 @@ skip() {
 fail() {
   echo "FAILED ($row): $*" >&2
   [ -s "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log" >&2
+  if [ -n "${app:-}" ] && ! kill -0 "$app" 2>/dev/null; then
+    local status=0
+    wait "$app" || status=$?
+    echo "  the program had ended, with status $status" >&2
+  fi
+  xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | sed 's/^/  window up: /' >&2
   exit 1
 }
 
@@ -45,7 +51,8 @@ chmod 755 "$work"
 # with its copies (gigabytes in some rows) go.
 on_exit() {
   set +e
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+  [ -n "${app:-}" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+  [ -n "${cpu_group:-}" ] && rmdir "$cpu_group" 2>/dev/null
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" "$screen_pid" 2>/dev/null
   chmod -R u+rwX "$work" 2>/dev/null
   rm -rf "$work"
@@ -86,10 +93,38 @@ need_ordinary_user() {
 start_program() {
   chmod 700 "$work/runtime"
   HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/xdg \
-    "${as_user[@]}" "$program" >"$work/program.log" 2>&1 &
+    "${as_user[@]}" "${launcher[@]}" "$program" >"$work/program.log" 2>&1 &
   app=$!
   form=$(wait_for_window Form1) || fail "no main window"
   xdotool windowactivate --sync "$form"
+}
+
+# How the program is started: as it stands, or through a command given here.
+launcher=()
+
+# Makes the program a small machine's: started on one core (so the copy takes
+# one worker, as on such a machine), and given half of that core's time, so
+# that a large copy lasts long enough for a person to cancel it, whatever this
+# machine's disks do. Call it before start_program; the time limit needs a
+# writable cpu cgroup (v1 or v2) and is left out without one.
+run_on_a_small_machine() {
+  local first
+  first=$(awk '/^Cpus_allowed_list/ { split($2, cpus, /[-,]/); print cpus[1] }' /proc/self/status)
+  launcher=(taskset -c "$first")
+}
+# The program's time limit of run_on_a_small_machine; false without a cgroup.
+slow_down_program() {
+  local v2=/sys/fs/cgroup
+  if [ -w /sys/fs/cgroup/cpu ] && mkdir "/sys/fs/cgroup/cpu/devcollect-test-$$" 2>/dev/null; then
+    cpu_group=/sys/fs/cgroup/cpu/devcollect-test-$$
+    echo 100000 >"$cpu_group/cpu.cfs_period_us" && echo 50000 >"$cpu_group/cpu.cfs_quota_us" || return 1
+  elif grep -qw cpu "$v2/cgroup.controllers" 2>/dev/null && mkdir "$v2/devcollect-test-$$" 2>/dev/null; then
+    cpu_group=$v2/devcollect-test-$$
+    echo "50000 100000" >"$cpu_group/cpu.max" || return 1
+  else
+    return 1
+  fi
+  echo "$app" >"$cpu_group/cgroup.procs"
 }
 
 # Button1 stands at 472,464 in the client area, 75 by 25 pixels at scale 1.
@@ -272,10 +307,15 @@ case $row in
     for i in $(seq -w 1 23); do ln "$drives/d/big/part00.bin" "$drives/d/big/part$i.bin"; done
     write_ini 'D:\big' >"$result/12345678/12345678.ini"
     start_row_screen
+    run_on_a_small_machine
     start_program
+    slow_down_program || echo "no cpu cgroup to slow the program down: the copy may end before the cancel"
     click_button1
     progress=$(wait_for_window "복사하는 중...") || fail "no progress window"
     sleep "$person_pause"
+    # A copy that ended while the person read the window leaves nothing to
+    # cancel (and a key would go to the next box): say so rather than guess.
+    is_visible "$progress" || skip "the copy of 6 GB ended within 2 s on this machine: nothing left to cancel"
     xdotool windowactivate --sync "$progress"
     pressed=$(date +%s%N)
     xdotool key Escape
