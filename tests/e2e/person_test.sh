@@ -279,13 +279,16 @@ case $row in
   alt_f4_during_a_run)
     mkdir -p "$drives/d/big"
     yes 0123456789abcdef | head -c 256M >"$drives/d/big/part0.bin" || true
-    for i in $(seq 1 3); do ln "$drives/d/big/part0.bin" "$drives/d/big/part$i.bin"; done
+    for i in $(seq 1 7); do ln "$drives/d/big/part0.bin" "$drives/d/big/part$i.bin"; done
     write_ini 'D:\big' >"$result/12345678/12345678.ini"
     start_row_screen
+    run_on_a_small_machine  # else the run may be over before the person closes
     start_program
+    slow_down_program || echo "no cpu cgroup to slow the program down: the run may end before the close"
     sleep "$person_pause"
     xdotool key space
     sleep 0.15
+    [ -z "$(windows_named devcollect)" ] || skip "the run of 2 GB ended within 0.15 s on this machine: nothing to close during"
     xdotool key alt+F4  # at once, before any window of the copy is up
     sleep 1
     is_visible "$form" || fail "Alt+F4 hid the main window during the run"
@@ -298,7 +301,7 @@ case $row in
     is_visible "$form" || fail "the close button hid the main window during the run"
     kill -0 "$app" 2>/dev/null || fail "the program ended during the run"
     finish "" button
-    for i in $(seq 0 3); do cmp -s "$drives/d/big/part$i.bin" "$result/big/part$i.bin" || fail "part$i.bin"; done
+    for i in $(seq 0 7); do cmp -s "$drives/d/big/part$i.bin" "$result/big/part$i.bin" || fail "part$i.bin"; done
     ;;
 
   cancel_a_large_copy)
