@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,9 @@ inline std::string utf16(const std::string& utf8, bool bigEndian) {
 }
 
 }  // namespace rows
+
+// gtest names a row by this, found next to the row's type.
+inline void PrintTo(const ProfileRow& row, std::ostream* os) { *os << row.name; }
 
 inline const std::vector<ProfileRow>& profileRows() {
   using rows::cut;
@@ -151,13 +155,18 @@ inline const std::vector<ProfileRow>& profileRows() {
       cut("small buffer", "value", 4, 3),
       {"a default is cut like a value", std::nullopt, "S", "k", "a" + hangul(1100), 2048, 2047,
        ("a" + hangul(1100)).substr(0, 2047)},
-      listing("section names, the first of each name", "x=1\n[A]\nk1=v\nk2\n[B]\n[a]\nk3=w\n", std::nullopt, "ignored",
-              64, std::string("A\0B\0", 4)),
-      listing("keys of the first section of a name", "x=1\n[A]\nk1=v\nk2\n[B]\n[a]\nk3=w\n", "a", std::nullopt, 64,
+      listing("section names: every heading in the file's order", "x=1\n[A]\nk1=v\nk2=\n[B]\n[a]\nk3=w\n", std::nullopt,
+              "ignored", 64, std::string("A\0B\0a\0", 6)),
+      listing("keys of the first section of a name", "x=1\n[A]\nk1=v\nk2=\n[B]\n[a]\nk3=w\n", "a", std::nullopt, 64,
               std::string("k1\0k2\0", 6)),
-      listing("a list that does not fit ends in two zeros", "[A]\nk1=v\nk2\n", "A", std::nullopt, 5,
+      listing("a line without '=' is not listed", "[A]\nk1=v\nk2\nk3=w\n", "A", std::nullopt, 64,
+              std::string("k1\0k3\0", 6)),
+      listing("an empty key is not listed", "[A]\n=v\nk=w\n", "A", std::nullopt, 64, std::string("k\0", 2)),
+      listing("an empty section name is not listed", "[A]\n[]\n[ ]\n[B]\n", std::nullopt, std::nullopt, 64,
+              std::string("A\0B\0", 4)),
+      listing("a list that does not fit ends in two zeros", "[A]\nk1=v\nk2=w\n", "A", std::nullopt, 5,
               std::string("k1\0", 3)),
-      listing("a list cut inside a name", "[A]\nk1=v\nk2\n", "A", std::nullopt, 6, std::string("k1\0k", 4)),
+      listing("a list cut inside a name", "[A]\nk1=v\nk2=w\n", "A", std::nullopt, 6, std::string("k1\0k", 4)),
       listing("section names of a Unicode file in CP949", "\xEF\xBB\xBF[경로]\n[소리]\n", std::nullopt, std::nullopt,
               64, ansi("경로") + '\0' + ansi("소리") + '\0'),
   };

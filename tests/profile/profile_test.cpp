@@ -22,6 +22,7 @@
 #include "paths/windows_path.h"
 #include "profile/ini_file.h"
 #include "profile/private_profile.h"
+#include "profile/profile_answer.h"
 #include "profile/profile_file.h"
 #include "profile/profile_lookup.h"
 #include "profile/profile_rows.h"
@@ -31,13 +32,10 @@
 #include "text/ansi_text.h"
 #include "text/unicode.h"
 
-namespace devcollect::testing {
-// gtest names a row by this, found next to the row's type.
-void PrintTo(const ProfileRow& row, std::ostream* os) { *os << row.name; }
-}  // namespace devcollect::testing
-
 namespace {
 
+using devcollect::testing::LookupAnswer;
+using devcollect::testing::lookUpGuarded;
 using devcollect::testing::MemorySource;
 using devcollect::testing::ProfileRow;
 using devcollect::testing::TempDir;
@@ -61,39 +59,18 @@ class ProfileTest : public ::testing::Test {
   TempDir temp_;
 };
 
-struct Answer {
-  DWORD count = 0;
-  std::string bytes;
-};
-
 const char* orNull(const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; }
 
-// Runs `call` on a buffer of `size` bytes with guard bytes behind it and
-// checks what every lookup must hold: a zero after the count, nothing
-// written past the buffer.
-Answer withBuffer(DWORD size, const std::function<DWORD(LPSTR, DWORD)>& call) {
-  std::string buffer(size + 16, '#');
-  Answer answer;
-  answer.count = call(buffer.data(), size);
-  answer.bytes = buffer.substr(0, answer.count);
-  if (size > 0) {
-    EXPECT_LT(answer.count, size);
-    EXPECT_EQ(buffer[answer.count], '\0') << "the text must end with a zero byte";
-  }
-  EXPECT_EQ(buffer.substr(size), std::string(16, '#')) << "nothing may be written past the buffer";
-  return answer;
-}
-
-Answer lookUp(const std::optional<std::string>& section, const std::optional<std::string>& key, const char* def = "",
-              DWORD size = 2048) {
-  return withBuffer(size, [&](LPSTR buffer, DWORD n) {
+LookupAnswer lookUp(const std::optional<std::string>& section, const std::optional<std::string>& key,
+                    const char* def = "", DWORD size = 2048) {
+  return lookUpGuarded(size, !section || !key, [&](LPSTR buffer, DWORD n) {
     return GetPrivateProfileStringA(orNull(section), orNull(key), def, buffer, n, kResultIni);
   });
 }
 
 // The same lookup on bytes handed over in chunks of the sizes given.
-Answer lookUpInChunks(const ProfileRow& row, std::vector<std::size_t> chunks) {
-  return withBuffer(row.size, [&](LPSTR buffer, DWORD n) {
+LookupAnswer lookUpInChunks(const ProfileRow& row, std::vector<std::size_t> chunks) {
+  return lookUpGuarded(row.size, !row.section || !row.key, [&](LPSTR buffer, DWORD n) {
     MemorySource source(row.file ? *row.file : std::string_view{}, std::move(chunks));
     return devcollect::profile::profileString(row.file ? &source : nullptr, orNull(row.section), orNull(row.key),
                                               row.defaultValue.c_str(), buffer, n);
@@ -123,9 +100,10 @@ class LookupRows : public ProfileTest, public ::testing::WithParamInterface<Prof
 TEST_P(LookupRows, GivesWhatWindowsGives) {
   const ProfileRow& row = GetParam();
   if (row.file) writeIni(*row.file);
-  const Answer got = lookUp(row.section, row.key, row.defaultValue.c_str(), row.size);
+  const LookupAnswer got = lookUp(row.section, row.key, row.defaultValue.c_str(), row.size);
   EXPECT_EQ(got.count, row.count);
   EXPECT_EQ(got.bytes, row.bytes);
+  EXPECT_TRUE(got.listEnds) << "a list must end in two zeros inside the buffer";
 }
 
 // The reader keeps only the line it is in: a chunk's end anywhere (inside a
@@ -135,7 +113,7 @@ TEST_P(LookupRows, SameAnswerWhereverTheChunksEnd) {
   const ProfileRow& row = GetParam();
   const std::vector<std::vector<std::size_t>> patterns = {{1}, {2}, {3}, {5, 1, 7}, {}};
   for (const auto& chunks : patterns) {
-    const Answer got = lookUpInChunks(row, chunks);
+    const LookupAnswer got = lookUpInChunks(row, chunks);
     EXPECT_EQ(got.count, row.count) << "first chunk " << (chunks.empty() ? 0 : chunks.front());
     EXPECT_EQ(got.bytes, row.bytes) << "first chunk " << (chunks.empty() ? 0 : chunks.front());
   }

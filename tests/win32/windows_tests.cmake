@@ -41,6 +41,9 @@ devcollect_wine_test(form_description_test SOURCES ${tests}/forms/form_descripti
 devcollect_embed_form(form_description_test ${PROJECT_SOURCE_DIR}/src/Unit1.dfm)
 devcollect_wine_test(ini_file_kernel32_test SOURCES ${tests}/win32/ini_file_kernel32_test.cpp
                      LIBRARIES devcollect_profile)
+# Every lookup row of our profile reader, against kernel32's.
+devcollect_wine_test(profile_kernel32_test SOURCES ${tests}/win32/profile_kernel32_test.cpp
+                     LIBRARIES devcollect_text)
 
 # A program made as devcollect is, from Unit1.dfm, with test handlers; the
 # window tests start it and drive it.

@@ -13,7 +13,8 @@
 //     named by the trimmed text up to the last ']'; the rest is ignored.
 //   - "key=value": key before the first '=', value after it, both trimmed. A
 //     line without '=' is a key without a value: looking it up gives the
-//     default, and it hides a later entry of the same key.
+//     default, it hides a later entry of the same key, and the list of the
+//     section's keys leaves it out.
 //   - ';' and '#' are ordinary characters: there are no comments.
 //   - A NUL byte ends the name or value it stands in, not the line.
 //   - Lines before the first heading form the section with the empty name.
@@ -49,10 +50,12 @@
 //     byte is dropped too and the count is nSize - 2;
 //   - nSize 0 or a null buffer: 0, nothing written.
 // Section and key are trimmed of blanks before matching. A null section lists
-// the names of all sections (the first of each name), a null key all keys of
-// the section: each name ends with a zero and the list with a second one; a
-// list that does not fit is cut, its last name too, and ends in two zeros,
-// the count then being nSize - 2. Never throws.
+// the name of every heading in the file's order (a name that occurs twice is
+// listed twice), a null key the keys of the section's entries; an empty name
+// is never listed, since it would read as the list's end. Each name ends with
+// a zero and the list with a second one; a list that does not fit is cut,
+// its last name too, and ends in two zeros, the count then being nSize - 2.
+// Never throws.
 DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
                                DWORD nSize, LPCSTR lpFileName) noexcept;
 

@@ -4,7 +4,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <unordered_set>
 #include <utility>
 
 #include "profile/profile_text.h"
@@ -51,7 +50,9 @@ class Track {
     }
     if (state_ != State::Before) return;
     if (mode_ == Mode::Sections) {
-      if (listed_.insert(foldName(name, encoding_)).second) add(name);
+      // Every heading, sections of one name as often as they occur. An empty
+      // name is left out: in the list it would read as the list's end.
+      if (!name.empty()) add(name);
     } else if (namesEqual(name, section_, encoding_)) {
       state_ = State::InSection;
     }
@@ -60,7 +61,10 @@ class Track {
   // An entry or a key without a value, in the section this track is in.
   void entry(const ProfileLine& line) {
     if (mode_ == Mode::Keys) {
-      add(line.name);
+      // Only entries are listed, as Windows lists them: a line without '='
+      // is left out (it still hides a later entry of its key), and so is an
+      // empty key, which would read as the list's end.
+      if (line.kind == LineKind::Entry && !line.name.empty()) add(line.name);
     } else if (namesEqual(line.name, key_, encoding_)) {
       if (line.kind == LineKind::Entry) value_ = std::string(unquote(line.value));
       state_ = State::Done;  // the first entry of a key decides, with a value or without
@@ -95,8 +99,7 @@ class Track {
   std::size_t listLimit_;
   State state_ = State::Before;
   std::optional<std::string> value_;
-  std::string list_;                        // code page 949
-  std::unordered_set<std::string> listed_;  // folded names of the sections listed
+  std::string list_;  // code page 949
 };
 
 // Blanks that start a line are not kept, so that the limit counts from the

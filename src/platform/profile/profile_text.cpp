@@ -56,15 +56,6 @@ bool namesEqual(std::string_view a, std::string_view b, TextEncoding encoding) {
   });
 }
 
-std::string foldName(std::string_view name, TextEncoding encoding) {
-  std::string out(name);
-  forEachByte(name, encoding, [&](std::size_t i, bool foldable) {
-    if (foldable) out[i] = foldAscii(out[i]);
-    return true;
-  });
-  return out;
-}
-
 std::string_view unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') && value.back() == value.front()) {
     return value.substr(1, value.size() - 2);

@@ -4,7 +4,6 @@
 // of text in the file's encoding.
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace devcollect::profile {
@@ -38,9 +37,6 @@ struct ProfileLine {
 // True when two names are equal without regard to the case of ASCII letters,
 // in the encoding given (code page 949: trail bytes are compared exactly).
 [[nodiscard]] bool namesEqual(std::string_view a, std::string_view b, TextEncoding encoding);
-
-// The name in the form two names share when namesEqual holds for them.
-[[nodiscard]] std::string foldName(std::string_view name, TextEncoding encoding);
 
 // A value of two bytes or more that begins and ends with the same quote (' or
 // ") without those two bytes; any other value as it is.
