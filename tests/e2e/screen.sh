@@ -18,8 +18,9 @@ start_screen() {
   openbox >/dev/null 2>&1 &
   wm_pid=$!
   trap 'kill "$wm_pid" "$screen_pid" 2>/dev/null || true' EXIT
-  # The window manager is ready once it has claimed the screen.
-  for _ in $(seq 100); do
+  # The window manager is ready once it has claimed the screen (up to 30 s:
+  # on a loaded machine it may take a while to start).
+  for _ in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     sleep 0.1
   done

@@ -69,6 +69,16 @@ window=$(wait_for_window Form1) || fail "the entry's Exec line \"${exec_line[*]}
 [ "$(readlink "/proc/$(xdotool getwindowpid "$window")/exe")" = "$prefix/bin/devcollect" ] ||
   fail "Form1 is not the installed program's window"
 window_matches_entry "$window" "$entry" || fail "the desktop cannot tie the window to its entry"
-xdotool windowactivate --sync "$window" key alt+F4
+# Closed as a person closes it; bounded, so that a close that never arrives
+# fails the test instead of holding it until its time runs out.
+timeout 20 xdotool windowactivate --sync "$window" key alt+F4 || fail "Form1 could not be activated and closed"
+for _ in $(seq 200); do
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$app" 2>/dev/null; then
+  kill "$app"
+  fail "the installed program did not end within 20 s of Alt+F4"
+fi
 wait "$app" || fail "the installed program ended with status $?"
 echo "install: ok"
