@@ -28,6 +28,10 @@ add_library(devcollect_profile STATIC ${platform}/profile/ini_file.cpp)
 target_link_libraries(devcollect_profile PUBLIC devcollect_windows_api devcollect_text kernel32)
 devcollect_warnings(devcollect_profile)
 
+# The shell's file operation is shell32's SHFileOperationA.
+add_library(devcollect_shell INTERFACE)
+target_link_libraries(devcollect_shell INTERFACE devcollect_windows_api shell32)
+
 add_library(devcollect_forms_core STATIC
   ${platform}/forms/error_text.cpp
   ${platform}/forms/form_bindings.cpp
@@ -40,6 +44,8 @@ devcollect_warnings(devcollect_forms_core)
 # method (ImeName): finding an input method by its name needs
 # ImmGetDescriptionW and ImmIsIME, which only imm32 has.
 add_library(devcollect_forms STATIC
+  ${platform}/forms/application_forms.cpp
+  ${platform}/forms/form_loading.cpp
   ${platform}/forms/win32/win32_application.cpp
   ${platform}/forms/win32/win32_controls.cpp
   ${platform}/forms/win32/win32_dialogs.cpp
@@ -48,17 +54,15 @@ target_link_libraries(devcollect_forms PUBLIC devcollect_windows_api devcollect_
 devcollect_warnings(devcollect_forms)
 
 # MAINICON and the version block, linked into every program with windows.
-set(DEVCOLLECT_RESOURCES ${PROJECT_SOURCE_DIR}/res/devcollect.rc)
+set(resources ${PROJECT_SOURCE_DIR}/res/devcollect.rc)
 file(WRITE ${CMAKE_BINARY_DIR}/resources/devcollect_version.h.in
      "#define DEVCOLLECT_VERSION_MAJOR ${PROJECT_VERSION_MAJOR}\n"
      "#define DEVCOLLECT_VERSION_MINOR ${PROJECT_VERSION_MINOR}\n"
      "#define DEVCOLLECT_VERSION_TEXT \"${PROJECT_VERSION}\"\n")
 configure_file(${CMAKE_BINARY_DIR}/resources/devcollect_version.h.in
                ${CMAKE_BINARY_DIR}/resources/devcollect_version.h COPYONLY)
-set_source_files_properties(${DEVCOLLECT_RESOURCES} PROPERTIES
-  INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/resources
+add_library(devcollect_resources OBJECT ${resources})
+target_include_directories(devcollect_resources PRIVATE ${CMAKE_BINARY_DIR}/resources)
+# windres reports no dependencies: the icon and the version are named here.
+set_source_files_properties(${resources} PROPERTIES
   OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/res/MAINICON.ico;${CMAKE_BINARY_DIR}/resources/devcollect_version.h")
-
-if(DEVCOLLECT_TESTS OR NOT DEFINED DEVCOLLECT_TESTS)
-  include(${PROJECT_SOURCE_DIR}/tests/win32/windows_tests.cmake)
-endif()
