@@ -88,7 +88,8 @@ class TForm : public TObject {
   ~TForm() override;
 
   // The window system's handle of the form's window: null before loadForm,
-  // and once the window has been destroyed (after the main form's close).
+  // and once the window has been destroyed (on Win32 after the main form's
+  // close; a Qt window closes hidden and goes with its form).
   [[nodiscard]] HWND Handle() const;
 
   // The side's window state (forms/qt, forms/win32): complete only in the
