@@ -1,12 +1,13 @@
 // make-bench-data: writes the benchmark's data sets under a folder, the same
 // bytes every time (a fixed-seed generator).
 //
-//   make-bench-data DIR [A|B|C|D ...]
+//   make-bench-data DIR [A|B|C|D|E ...]
 //     A: one 2 GiB file
 //     B: 50,000 files of 4 KiB in 500 folders
 //     C: about 3,000 files of mixed sizes (100 B to 50 MB, about 1 GB), with
 //        symbolic links, 6 levels deep
 //     D: 200,000 empty files in 2,000 folders
+//     E: 20 sparse files of 1 GiB with 1 MiB of data each (holes around it)
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -102,16 +103,35 @@ void makeD(const fs::path& root) {
   }
 }
 
+void makeE(const fs::path& root) {
+  Random random{5};
+  fs::create_directories(root);
+  std::vector<std::uint64_t> block((1u << 20) / 8);
+  for (int f = 0; f < 20; ++f) {
+    const fs::path path = root / ("sparse" + std::to_string(f) + ".img");
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    for (auto& word : block) word = random.next();
+    // The data at a different place in each file, never at its ends.
+    const off_t at = static_cast<off_t>((1 + f) * (40ull << 20));
+    if (fd < 0 || ftruncate(fd, 1ll << 30) != 0 ||
+        pwrite(fd, block.data(), block.size() * 8, at) != static_cast<ssize_t>(block.size() * 8)) {
+      std::perror(path.c_str());
+      std::exit(1);
+    }
+    close(fd);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: make-bench-data DIR [A|B|C|D ...]\n";
+    std::cerr << "usage: make-bench-data DIR [A|B|C|D|E ...]\n";
     return 2;
   }
   const fs::path dir = argv[1];
   std::vector<std::string> sets(argv + 2, argv + argc);
-  if (sets.empty()) sets = {"A", "B", "C", "D"};
+  if (sets.empty()) sets = {"A", "B", "C", "D", "E"};
   for (const auto& set : sets) {
     const fs::path root = dir / set;
     if (fs::exists(root)) continue;  // made before: the same bytes
@@ -125,6 +145,8 @@ int main(int argc, char** argv) {
       makeC(partial);
     else if (set == "D")
       makeD(partial);
+    else if (set == "E")
+      makeE(partial);
     else {
       std::cerr << "unknown data set " << set << '\n';
       return 2;

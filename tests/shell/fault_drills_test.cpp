@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "shell/temporary_names.h"
 #include "shell_fixture.h"
 #include "support/row_name.h"
 
@@ -177,9 +178,17 @@ TEST_P(KilledMidCopy, LeavesNoHalfFileUnderARealName) {
   Tree visible;
   for (const auto& [path, entry] : after) {
     const std::string name = path.substr(path.find_last_of('/') + 1);
-    if (!(name.rfind(".devcollect-", 0) == 0 && endsWith(name, ".tmp"))) visible[path] = entry;
+    if (!shell::isTemporaryName(name)) visible[path] = entry;
   }
-  EXPECT_EQ(partialCopyProblems(snapshot(drive('d')), visible), "");
+  const Tree source = snapshot(drive('d'));
+  EXPECT_EQ(partialCopyProblems(source, visible), "");
+  // A folder not yet done keeps owner-only access: nobody else can write into it meanwhile.
+  EXPECT_EQ(after.at("Big").mode, 0700u) << "the folder being filled has its final mode already";
+  for (const auto& [path, entry] : after) {
+    if (entry.kind == 'd') {
+      EXPECT_TRUE(entry.mode == 0700 || entry.mode == source.at(path).mode) << path;
+    }
+  }
   if (GetParam()) {
     EXPECT_EQ(temporaryNames(after), std::vector<std::string>{});
   }

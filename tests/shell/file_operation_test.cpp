@@ -108,10 +108,66 @@ TEST_F(FileOperationTest, FileSourceGetsItsSuffixBeforeTheExtension) {
   EXPECT_EQ(after.at(std::string(".profile") + kCopy).content, "p");
 }
 
+// What stands in the result folder, what is copied there, and the name the
+// copy gets: names that differ only in case collide, as on Windows.
+struct CaseCollision {
+  const char* name;
+  std::vector<devcollect::testing::Make> existing;
+  const char* source;  // an entry of D:\, copied as "D:\<source>"
+  std::string copiedAs;
+};
+
+void PrintTo(const CaseCollision& c, std::ostream* os) { *os << c.name; }
+
+const CaseCollision kCaseCollisions[] = {
+    {"folder differing in case", {{"video/", ""}}, "Video", "Video - 복사본"},
+    {"its first copy name taken in another case",
+     {{"video/", ""}, {"VIDEO - 복사본/", ""}},
+     "Video",
+     "Video - 복사본 (2)"},
+    {"file differing in case", {{"A.TXT", "theirs"}}, "a.txt", "a - 복사본.txt"},
+    {"a file blocks a folder of another case", {{"VIDEO", "theirs"}}, "Video", "Video - 복사본"},
+    {"a name only alike is free", {{"Videos/", ""}}, "Video", "Video"},
+};
+
+class CaseCollisions : public FileOperationTest, public ::testing::WithParamInterface<CaseCollision> {};
+
+TEST_P(CaseCollisions, GetTheNextFreeName) {
+  const CaseCollision& c = GetParam();
+  build(result(), c.existing);
+  build(drive('d'), {{"Video/inner.txt", "inner"}, {"a.txt", "ours"}});
+  const Tree before = resultTree();
+  EXPECT_EQ(shellCopy(std::string("D:\\") + c.source).result, kFileOpSuccess);
+  const Tree after = resultTree();
+  Tree untouched;
+  for (const auto& [path, entry] : after) {
+    if (before.count(path) != 0) untouched[path] = entry;
+  }
+  EXPECT_EQ(treeDiff(before, untouched), "") << "what was there stays as it was";
+  ASSERT_EQ(after.count(c.copiedAs), 1u) << treeDiff(before, after);
+  if (std::string(c.source) == "Video") {
+    EXPECT_EQ(after.at(c.copiedAs + "/inner.txt").content, "inner");
+  } else {
+    EXPECT_EQ(after.at(c.copiedAs).content, "ours");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CaseCollisions, ::testing::ValuesIn(kCaseCollisions), devcollect::testing::RowName());
+
+TEST_F(FileOperationTest, NamesInsideANewCopyStayAsTheyAre) {
+  // Linux keeps both; the copy must too, though Windows would call them one.
+  build(drive('d'),
+        {{"Video/readme", "small"}, {"Video/README", "capital"}, {"Video/Sub/x", "x"}, {"Video/sub/y", "y"}});
+  build(result(), {{"video/", ""}});
+  EXPECT_EQ(shellCopy("D:\\Video").result, kFileOpSuccess);
+  const Tree copied = subtree(resultTree(), std::string("Video") + kCopy);
+  EXPECT_EQ(treeDiff(snapshot(drive('d') / "Video"), copied), "");
+}
+
 struct NameCase {
   const char* name;
   std::string original;
-  bool folder;
+  shell::EntryKind kind;
   unsigned attempt;
   std::string expected;
 };
@@ -119,22 +175,22 @@ struct NameCase {
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 const NameCase kNameCases[] = {
-    {"first try keeps the name", "Video", true, 0, "Video"},
-    {"folder", "Video", true, 1, "Video - 복사본"},
-    {"folder, second collision", "Video", true, 2, "Video - 복사본 (2)"},
-    {"folder with a dot keeps it", "v1.2", true, 1, "v1.2 - 복사본"},
-    {"file before its extension", "a.txt", false, 1, "a - 복사본.txt"},
-    {"file, third collision", "a.txt", false, 3, "a - 복사본 (3).txt"},
-    {"only the last extension", "x.tar.gz", false, 1, "x.tar - 복사본.gz"},
-    {"file without extension", "README", false, 1, "README - 복사본"},
-    {"leading dot starts no extension", ".profile", false, 2, ".profile - 복사본 (2)"},
+    {"first try keeps the name", "Video", shell::EntryKind::Folder, 0, "Video"},
+    {"folder", "Video", shell::EntryKind::Folder, 1, "Video - 복사본"},
+    {"folder, second collision", "Video", shell::EntryKind::Folder, 2, "Video - 복사본 (2)"},
+    {"folder with a dot keeps it", "v1.2", shell::EntryKind::Folder, 1, "v1.2 - 복사본"},
+    {"file before its extension", "a.txt", shell::EntryKind::File, 1, "a - 복사본.txt"},
+    {"file, third collision", "a.txt", shell::EntryKind::File, 3, "a - 복사본 (3).txt"},
+    {"only the last extension", "x.tar.gz", shell::EntryKind::File, 1, "x.tar - 복사본.gz"},
+    {"file without extension", "README", shell::EntryKind::File, 1, "README - 복사본"},
+    {"leading dot starts no extension", ".profile", shell::EntryKind::File, 2, ".profile - 복사본 (2)"},
 };
 
 class CollisionNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(CollisionNames, FollowTheKoreanShell) {
   const NameCase& c = GetParam();
-  EXPECT_EQ(shell::collisionName(c.original, c.folder, c.attempt), c.expected);
+  EXPECT_EQ(shell::collisionName(c.original, c.kind, c.attempt), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CollisionNames, ::testing::ValuesIn(kNameCases), devcollect::testing::RowName());

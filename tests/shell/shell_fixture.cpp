@@ -1,5 +1,7 @@
 #include "shell_fixture.h"
 
+#include "shell/temporary_names.h"
+
 namespace devcollect::testing {
 
 ShellTest::ShellTest() {
@@ -46,7 +48,7 @@ RunResult ShellTest::operationCopy(const std::vector<std::string>& from, const s
 std::vector<std::string> temporaryNames(const Tree& tree) {
   std::vector<std::string> names;
   for (const auto& [path, entry] : tree) {
-    if (path.find(".devcollect-") != std::string::npos) names.push_back(path);
+    if (shell::isTemporaryName(path.substr(path.find_last_of('/') + 1))) names.push_back(path);
   }
   return names;
 }

@@ -1,11 +1,16 @@
 #include "support/temp_dir.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace devcollect::testing {
 
@@ -17,22 +22,34 @@ TempDir::TempDir() {
 
 namespace {
 
-// Tests make folders unreadable or read-only; give them back before removing.
-void makeRemovable(const std::filesystem::path& dir) {
-  chmod(dir.c_str(), 0700);
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (entry.is_directory(ec) && !entry.is_symlink(ec)) makeRemovable(entry.path());
+// Removes `name` of the open folder `dir` with everything under it, by
+// descriptors: trees deeper than PATH_MAX go too, and folders that tests made
+// unreadable or read-only are given back their access first.
+void removeEntry(int dir, const char* name) {
+  if (unlinkat(dir, name, 0) == 0 || errno == ENOENT) return;
+  struct stat st {};
+  if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return;
+  fchmodat(dir, name, 0700, 0);
+  const int fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* listing = fdopendir(fd);
+  if (listing == nullptr) {
+    close(fd);
+    return;
   }
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string entryName = entry->d_name;
+    if (entryName != "." && entryName != "..") names.push_back(entryName);
+  }
+  for (const auto& entryName : names) removeEntry(fd, entryName.c_str());
+  closedir(listing);
+  unlinkat(dir, name, AT_REMOVEDIR);
 }
 
 }  // namespace
 
-TempDir::~TempDir() {
-  makeRemovable(path_);
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
+TempDir::~TempDir() { removeEntry(AT_FDCWD, path_.c_str()); }
 
 void writeFile(const std::filesystem::path& file, std::string_view bytes) {
   std::filesystem::create_directories(file.parent_path());
@@ -47,8 +64,6 @@ std::string readFile(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::filesystem::path fixture(std::string_view name) {
-  return std::filesystem::path(DEVCOLLECT_TEST_FIXTURES) / name;
-}
+std::filesystem::path fixture(std::string_view name) { return std::filesystem::path(DEVCOLLECT_TEST_FIXTURES) / name; }
 
 }  // namespace devcollect::testing

@@ -1,12 +1,20 @@
 #include "shell/collision_names.h"
 
+#include <fcntl.h>
+
+#include <array>
+
+#include "paths/case_fold.h"
+#include "shell/file_descriptor.h"
+#include "shell/folder_listing.h"
+
 namespace devcollect::shell {
 
-std::string collisionName(std::string_view name, bool isFolder, unsigned attempt) {
+std::string collisionName(std::string_view name, EntryKind kind, unsigned attempt) {
   if (attempt == 0) return std::string(name);
   std::string_view stem = name;
   std::string_view extension;
-  if (!isFolder) {
+  if (kind == EntryKind::File) {
     const std::size_t dot = name.rfind('.');
     if (dot != std::string_view::npos && dot > 0) {
       stem = name.substr(0, dot);
@@ -19,5 +27,23 @@ std::string collisionName(std::string_view name, bool isFolder, unsigned attempt
   out += extension;
   return out;
 }
+
+ExistingNames ExistingNames::of(int dir) {
+  ExistingNames names;
+  // A descriptor of its own: the listing moves its offset.
+  const Fd listing(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing.valid()) return names;
+  std::array<char, kListingBuffer> buffer;  // filled by getdents64
+  for (;;) {
+    const ssize_t n = getdents64(listing.get(), buffer.data(), buffer.size());
+    if (n <= 0) break;
+    forEachEntry(buffer.data(), n, [&](const dirent64&, std::string_view name) { names.add(name); });
+  }
+  return names;
+}
+
+bool ExistingNames::taken(std::string_view name) const { return folded_.contains(paths::foldCase(name)); }
+
+void ExistingNames::add(std::string_view name) { folded_.insert(paths::foldCase(name)); }
 
 }  // namespace devcollect::shell

@@ -5,18 +5,32 @@
 // cannot be copied.
 //
 // One copy, in order:
-//   1. Start the scan (its own thread), which adds up the totals while the
-//      copy already runs.
-//   2. Take the sources in order on the calling thread: a folder gets its new
-//      folder in the destination (renamed on collision) and goes to the
-//      workers; a file is copied at once.
-//   3. Workers take a folder, list it, create its sub-folders (which go back
+//   1. Open the destination folder once; from here on nothing is looked up
+//      by a full path (tree_copy.h says how).
+//   2. Start the scan (its own thread, on idle cores), which adds up the
+//      totals while the copy already runs; they are final when it ends.
+//   3. Take the sources in order on the calling thread: a folder gets its new
+//      folder in the destination (renamed on collision, where a name that
+//      differs only in case is taken too) and goes to the workers; a file is
+//      copied at once.
+//   4. Workers take a folder, list it, create its sub-folders (which go back
 //      to the pool), and copy its files and links. A large folder is handed
-//      out in batches of files, so several workers share it.
-//   4. When everything under a folder is done, the folder gets its source's
-//      mode and modification time.
-//   5. Errors go to the delegate, one question at a time: Try Again repeats
-//      the entry, Skip leaves it out, Cancel stops every worker.
+//      out in batches, so several workers share it.
+//   5. When everything under a folder is done, the folder gets its source's
+//      permission bits (& 0777 & ~umask) and modification time.
+//
+// Errors, the one policy of this layer:
+//   - An entry that cannot be copied is an ItemError for the delegate, one
+//     question at a time: Try Again repeats the entry, Skip leaves it out,
+//     Cancel stops every thread. Nothing is thrown for it.
+//   - An exception on any thread of the copy (a worker, the scan, or the
+//     calling thread: bad_alloc, or whatever a hook or the delegate throws)
+//     is caught on that thread. The first one is kept (FirstError), the
+//     cancel flag stops the others, every thread is joined, and copy() raises
+//     it again on its caller's thread. What was begun is cleaned up as for a
+//     cancel: no half-written file stays under a real name.
+//   - Above this layer, the shell's windows carry such an exception to the
+//     thread that called SHFileOperationA (shell_windows.h).
 
 #include <atomic>
 #include <cstdint>
@@ -40,7 +54,7 @@ class CopyDelegate {
 };
 
 struct CopyOptions {
-  unsigned threads = 0;  // workers; 0: as many as there are cores, at most 8
+  unsigned threads = 0;  // workers; 0: as many as there are cores, at most 16
   CopyHooks hooks;
   // How the user knows a Linux path (the drive letter form); identity when unset.
   std::function<std::string(const std::string& linuxPath)> displayPath;
@@ -52,7 +66,6 @@ struct CopyOptions {
 struct CopyOutcome {
   bool cancelled = false;
   std::uint64_t skipped = 0;  // entries left out after the user chose Skip
-  [[nodiscard]] bool complete() const { return !cancelled && skipped == 0; }
 };
 
 class CopyEngine {
@@ -65,26 +78,27 @@ class CopyEngine {
   // Copies each of `sources` (absolute Linux paths; a symbolic link is
   // followed, one that leads nowhere is copied as a link) into the existing
   // folder `destination`. Returns when everything has been copied, skipped or
-  // cancelled. One copy per engine at a time.
+  // cancelled; raises the first exception of any of its threads after all
+  // have ended (see above). One copy per engine at a time.
   [[nodiscard]] CopyOutcome copy(const std::vector<std::string>& sources, const std::string& destination,
                                  CopyDelegate& delegate);
 
   // Asks the running copy to stop; safe from any thread at any time. The copy
-  // looks at it before every entry and every 16 MiB.
+  // looks at it before every entry and every 16 MiB. A copy started after it
+  // stops at once.
   void requestCancel();
   [[nodiscard]] bool cancelRequested() const;
 
   [[nodiscard]] CopyProgress& progress();
 
  private:
-  class Run;
   CopyOptions options_;
   CopyProgress progress_;
   std::atomic<bool> cancel_{false};
 };
 
 // The number of workers for `requested` (0: the cores this process may run
-// on, at most 8).
+// on, at most 16).
 [[nodiscard]] unsigned workerCount(unsigned requested);
 
 }  // namespace devcollect::shell

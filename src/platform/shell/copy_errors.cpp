@@ -4,6 +4,14 @@
 #include <cstring>
 
 namespace devcollect::shell {
+namespace {
+
+std::string lastComponent(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+}  // namespace
 
 std::string describeStep(ItemStep step) {
   switch (step) {
@@ -21,13 +29,24 @@ std::string describeStep(ItemStep step) {
       return "대상 파일을 마무리할 수 없습니다.";
     case ItemStep::UnsupportedType:
       return "이 항목은 복사할 수 없습니다.";
+    case ItemStep::TargetReplaced:
+      return "복사본을 만드는 폴더를 열 수 없습니다.";
+    case ItemStep::IntoDestination:
+      return "이 폴더는 복사할 수 없습니다.";
   }
   return "항목을 복사할 수 없습니다.";
 }
 
 std::string describeCause(const ItemError& error) {
-  if (error.step == ItemStep::UnsupportedType) {
-    return "장치, 파이프(FIFO), 소켓은 파일이 아니므로 복사할 수 없습니다.";
+  switch (error.step) {
+    case ItemStep::UnsupportedType:
+      return "장치, 파이프(FIFO), 소켓은 파일이 아니므로 복사할 수 없습니다.";
+    case ItemStep::TargetReplaced:
+      return "복사하는 동안 다른 항목이 그 자리에 놓였습니다.";
+    case ItemStep::IntoDestination:
+      return "복사본이 만들어지는 폴더이므로 그 안으로 다시 복사할 수 없습니다.";
+    default:
+      break;
   }
   switch (error.code.value()) {
     case ENOSPC:
@@ -40,7 +59,7 @@ std::string describeCause(const ItemError& error) {
     case ENOENT:
       return "항목이 없어졌거나 찾을 수 없습니다.";
     case ENAMETOOLONG:
-      return "이름이 너무 깁니다.";
+      return "이름이 너무 깁니다: " + lastComponent(error.path) + " (이름은 255바이트까지 쓸 수 있습니다)";
     case EROFS:
       return "읽기 전용 디스크입니다.";
     case EIO:

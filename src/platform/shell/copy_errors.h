@@ -14,6 +14,8 @@ enum class ItemStep {
   WriteTarget,      // writing a file's bytes
   FinishTarget,     // setting mode and time, giving the file its name
   UnsupportedType,  // a device, FIFO or socket: nothing that can be copied
+  TargetReplaced,   // a folder the copy made was swapped for another entry meanwhile
+  IntoDestination,  // a source folder that is the destination or a folder of this copy (a mount, say)
 };
 
 struct ItemError {
@@ -24,7 +26,8 @@ struct ItemError {
 
 enum class Decision { TryAgain, Skip, Cancel };
 
-// The error in plain words, in Korean (UTF-8): what failed, where and why.
+// The error in plain words, in Korean (UTF-8): what failed, and why. A name
+// that is too long is named in the cause (the last component of `path`).
 [[nodiscard]] std::string describeStep(ItemStep step);
 [[nodiscard]] std::string describeCause(const ItemError& error);
 

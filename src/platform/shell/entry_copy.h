@@ -7,7 +7,13 @@
 // linked in under its name once complete, so no half-written file ever
 // stands under a real name, not even after a crash. Where the file system
 // lacks unnamed files, it is written under a hidden temporary name and
-// renamed without replacing. A failure or a cancel removes what it began.
+// renamed without replacing. A failure, a cancel or an exception removes what
+// it began.
+//
+// What a copy keeps, as `cp -r` does: the bytes, with the holes of a sparse
+// file left as holes; the permission bits as `source & 0777 & ~umask`, never
+// setuid, setgid or sticky; the modification time. The owner is whoever
+// copies.
 
 #include <sys/stat.h>
 
@@ -18,8 +24,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "shell/collision_names.h"
 #include "shell/copy_errors.h"
 #include "shell/copy_progress.h"
+#include "shell/folder_id.h"
 
 namespace devcollect::shell {
 
@@ -27,16 +35,19 @@ namespace devcollect::shell {
 struct CopyHooks {
   std::function<void(const std::string& sourcePath)> beforeEntry;
   std::function<void(const std::string& sourcePath, std::uint64_t bytesCopied)> afterChunk;
+  // The scan of the totals is about to list this folder.
+  std::function<void(const std::string& folderPath)> beforeScanFolder;
 };
+
+enum class Support { Unknown, Yes, No };
 
 // What the destination's file system was found to offer; learnt by the first
 // file that needs it and shared by all workers of one copy.
 struct TargetCapabilities {
-  enum : int { Unknown = 0, Yes = 1, No = 2 };
-  std::atomic<int> unnamedFiles{Unknown};      // O_TMPFILE
-  std::atomic<int> linkByDescriptor{Unknown};  // linkat(AT_EMPTY_PATH), which needs CAP_DAC_READ_SEARCH
-  std::atomic<int> clone{Unknown};             // FICLONE
-  std::atomic<int> renameNoReplace{Unknown};   // renameat2(RENAME_NOREPLACE)
+  std::atomic<Support> unnamedFiles{Support::Unknown};      // O_TMPFILE
+  std::atomic<Support> linkByDescriptor{Support::Unknown};  // linkat(AT_EMPTY_PATH), which needs CAP_DAC_READ_SEARCH
+  std::atomic<Support> clone{Support::Unknown};             // FICLONE
+  std::atomic<Support> renameNoReplace{Support::Unknown};   // renameat2(RENAME_NOREPLACE)
 };
 
 struct EntryContext {
@@ -47,36 +58,67 @@ struct EntryContext {
   mode_t umask;
 };
 
+// Which of the two an error concerns.
+enum class Side { Source, Target };
+
 struct EntryResult {
   enum class Status { Done, Failed, Cancelled };
   Status status = Status::Done;
   ItemStep step = ItemStep::OpenSource;
   std::error_code code;
-  bool atTarget = false;  // the failure concerns the destination, not the source
+  Side side = Side::Source;
+  std::string triedName;  // on the target side: the name that was being made, when known
 
   [[nodiscard]] static EntryResult done() { return {}; }
-  [[nodiscard]] static EntryResult cancelled() { return {Status::Cancelled, ItemStep::OpenSource, {}, false}; }
-  [[nodiscard]] static EntryResult failed(ItemStep step, int error, bool atTarget) {
-    return {Status::Failed, step, std::error_code(error, std::generic_category()), atTarget};
+  [[nodiscard]] static EntryResult cancelled() {
+    return {Status::Cancelled, ItemStep::OpenSource, {}, Side::Source, {}};
   }
+  [[nodiscard]] static EntryResult failed(ItemStep step, int error, Side side, std::string triedName = {}) {
+    return {Status::Failed, step, std::error_code(error, std::generic_category()), side, std::move(triedName)};
+  }
+  [[nodiscard]] bool isDone() const { return status == Status::Done; }
 };
 
-// Copies the regular file `srcName` of the folder `srcDir` (AT_FDCWD: a
-// path) into `dstDir` under `dstName` or its collision names. A symbolic link
-// is followed only with `followLink`; anything but a regular file is
-// UnsupportedType. `sourcePath` names the file for the hooks.
-[[nodiscard]] EntryResult copyFileEntry(int srcDir, const char* srcName, int dstDir, std::string_view dstName,
-                                        EntryContext& context, const std::string& sourcePath, bool followLink = false);
+// Whether a source that is a symbolic link is followed (a source the caller
+// names) or copied as the link it is (an entry inside a tree).
+enum class SourceLink { Follow, Copy };
 
-// Copies the symbolic link `name` of `srcDir` into `dstDir` as a link.
-[[nodiscard]] EntryResult copyLinkEntry(int srcDir, const char* name, int dstDir);
+// The entry to copy: `name` in the open folder `dir`.
+struct SourceEntry {
+  int dir = -1;
+  const char* name = "";
+  SourceLink link = SourceLink::Copy;
+};
 
-// Copies the symbolic link at `linkPath` into `dstDir` as a link named `name`.
-[[nodiscard]] EntryResult copyLinkAt(const std::string& linkPath, int dstDir, std::string_view name);
+// Where the copy goes: `name`, or its collision names, in the open folder
+// `dir`. With `existing`, a name that matches one of them without regard to
+// case counts as taken too.
+struct TargetEntry {
+  int dir = -1;
+  std::string_view name;
+  const ExistingNames* existing = nullptr;
+};
 
-// Creates a folder for a copy of the folder `name` in `dstDir` (owner-only
-// access until its copy is done); `createdName` receives the name it got.
-[[nodiscard]] EntryResult makeFolder(int dstDir, std::string_view name, std::string& createdName);
+// Copies the regular file `source` into `target`; anything but a regular
+// file is UnsupportedType. `sourcePath` names the file for the hooks. On
+// success `createdName` (when given) receives the name it got.
+[[nodiscard]] EntryResult copyFileEntry(const SourceEntry& source, const TargetEntry& target, EntryContext& context,
+                                        const std::string& sourcePath, std::string* createdName = nullptr);
+
+// Copies the symbolic link `source` into `target` as a link with the same
+// target text. On success `createdName` (when given) receives its name.
+[[nodiscard]] EntryResult copyLinkEntry(const SourceEntry& source, const TargetEntry& target,
+                                        std::string* createdName = nullptr);
+
+// A folder that makeFolder created.
+struct MadeFolder {
+  std::string name;
+  FolderId id;  // as it stood right after it was made
+};
+
+// Creates a folder for a copy in `target`, with owner-only access until its
+// copy is done; `made` receives its name and identity.
+[[nodiscard]] EntryResult makeFolder(const TargetEntry& target, MadeFolder& made);
 
 // The process's file creation mask, read without changing it.
 [[nodiscard]] mode_t currentUmask();

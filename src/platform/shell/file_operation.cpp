@@ -1,13 +1,15 @@
 #include "shell/file_operation.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <climits>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
 
+#include "shell/file_descriptor.h"
+#include "shell/folder_id.h"
 #include "shell/shell_api.h"
 #include "text/ansi_text.h"
 
@@ -46,15 +48,26 @@ std::vector<std::string> parseNameList(LPCSTR list) {
   return names;
 }
 
-std::string realPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+// The folder `path` and every folder above it up to the root, by device and
+// inode: a folder reached through a link or a bind mount is the same folder.
+std::vector<FolderId> foldersUpFrom(const std::string& path) {
+  std::vector<FolderId> folders;
+  Fd folder(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat st {};
+  while (folder.valid() && fstat(folder.get(), &st) == 0) {
+    const FolderId id = FolderId::of(st);
+    if (!folders.empty() && folders.back() == id) break;  // the root is its own parent
+    folders.push_back(id);
+    folder = Fd(openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  }
+  return folders;
 }
 
-bool isInside(const std::string& inner, const std::string& outer) {
-  if (inner == outer) return true;
-  const std::string prefix = outer.back() == '/' ? outer : outer + "/";
-  return inner.compare(0, prefix.size(), prefix) == 0;
+// True when `source` is a folder and one of `folders`.
+bool isOneOf(const std::string& source, const std::vector<FolderId>& folders) {
+  struct stat st {};
+  if (stat(source.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return std::find(folders.begin(), folders.end(), FolderId::of(st)) != folders.end();
 }
 
 // Passes the engine's questions on to the windows.
@@ -113,10 +126,7 @@ CopyOperation::CopyOperation(std::vector<std::string> sources, std::string desti
       drives_(std::move(drives)),
       engine_(withDisplay(std::move(options), drives_)) {}
 
-void CopyOperation::cancel() {
-  cancelled_ = true;
-  engine_.requestCancel();
-}
+void CopyOperation::cancel() { engine_.requestCancel(); }
 
 std::string CopyOperation::sourceName() const {
   std::string names;
@@ -127,11 +137,19 @@ std::string CopyOperation::sourceName() const {
 std::string CopyOperation::destinationName() const { return shownPath(destination_); }
 
 void CopyOperation::execute() {
-  result_ = run();
+  try {
+    result_ = resolveAndCopy();
+  } catch (...) {
+    // Raised again for the windows to carry to their caller; should anyone
+    // read the result meanwhile, it is not a success.
+    result_ = kFileOpCancelled;
+    anyAborted_ = true;
+    throw;
+  }
   anyAborted_ = anyAborted_ || result_ == kFileOpCancelled;
 }
 
-int CopyOperation::run() {
+int CopyOperation::resolveAndCopy() {
   // 1. Every source must name something before anything is copied.
   std::vector<std::string> linuxSources;
   for (const auto& source : sources_) {
@@ -152,7 +170,7 @@ int CopyOperation::run() {
   const std::string shownTarget = paths::displayPath(target.linuxPath, drives_);
   if (!target.exists) {
     if (!windows_.confirmCreateFolder(shownTarget)) return kFileOpCancelled;
-    if (cancelled_) return kFileOpCancelled;
+    if (engine_.cancelRequested()) return kFileOpCancelled;
     std::error_code ec;
     std::filesystem::create_directories(target.linuxPath, ec);
     if (ec) {
@@ -167,10 +185,10 @@ int CopyOperation::run() {
     return kFileOpDestinationIsFile;
   }
 
-  // 3. A folder cannot be copied into itself.
-  const std::string realTarget = realPath(target.linuxPath);
+  // 3. A folder cannot be copied into itself, under whatever path it shows.
+  const std::vector<FolderId> targetAndAbove = foldersUpFrom(target.linuxPath);
   for (const auto& source : linuxSources) {
-    if (isInside(realTarget, realPath(source))) {
+    if (isOneOf(source, targetAndAbove)) {
       windows_.showError("대상 폴더가 원본 폴더 안에 있으므로 복사할 수 없습니다.\n원본: " +
                          paths::displayPath(source, drives_) + "\n대상: " + shownTarget);
       return kFileOpDestinationInSource;
@@ -178,7 +196,7 @@ int CopyOperation::run() {
   }
 
   // 4. The copy.
-  if (cancelled_) return kFileOpCancelled;
+  if (engine_.cancelRequested()) return kFileOpCancelled;
   WindowsDelegate delegate(windows_);
   const CopyOutcome outcome = engine_.copy(linuxSources, target.linuxPath, delegate);
   anyAborted_ = outcome.cancelled || outcome.skipped > 0;

@@ -2,7 +2,6 @@
 // One FO_COPY request as the shell performs it: resolve, ask, check, copy.
 // SHFileOperationA makes one and hands it to the windows of its owner.
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -32,20 +31,20 @@ class CopyOperation : public RunningOperation {
   [[nodiscard]] bool anyAborted() const { return anyAborted_; }
 
  private:
-  int run();
+  // Resolves the paths, asks and checks, then copies; the kFileOp... result.
+  int resolveAndCopy();
 
   std::vector<std::string> sources_;
   std::string destination_;
   ShellWindows& windows_;
   paths::DriveMap drives_;
-  CopyEngine engine_;
-  std::atomic<bool> cancelled_{false};
+  CopyEngine engine_;  // holds the one cancel flag
   int result_ = 0;
   bool anyAborted_ = false;
 };
 
 // The number of workers that SHFileOperationA's copies use (0, the default:
-// as many as there are cores, at most 8). For benchmarks.
+// as many as there are cores, at most 16). For benchmarks.
 void setCopyWorkers(unsigned workers);
 
 }  // namespace devcollect::shell

@@ -10,16 +10,18 @@
 //      the operation before anything is copied.
 //   2. A destination folder that does not exist is created when the user says
 //      yes to the question window; no ends the operation (cancelled).
-//   3. A source that is the destination, or a folder that contains it, shows
-//      the error window and ends the operation before anything is copied.
+//   3. A source that is the destination, or a folder that contains it (by
+//      device and inode, so also through links and bind mounts), shows the
+//      error window and ends the operation before anything is copied.
 //   4. Each source is copied under its own name, or, when that name exists in
-//      the destination, under "NAME - 복사본", then "NAME - 복사본 (2)", (3), ...
-//      (for a file the suffix stands before the extension). Nothing is ever
-//      replaced: every name is created exclusively.
+//      the destination in any case, under "NAME - 복사본", then
+//      "NAME - 복사본 (2)", (3), ... (for a file the suffix stands before the
+//      extension). Nothing is ever replaced: every name is created exclusively.
 //   5. Under a folder everything is copied: folders, regular files with their
-//      bytes, mode bits and modification time, and symbolic links as links.
-//      A source that is itself a symbolic link is followed. A file appears
-//      under its name only once it is complete.
+//      bytes (holes kept), permission bits as `cp -r` gives them and
+//      modification time, and symbolic links as links. A source that is
+//      itself a symbolic link is followed. A file appears under its name only
+//      once it is complete.
 //   6. An entry that cannot be copied shows the item error window: Try Again
 //      repeats it, Skip leaves it out, Cancel ends the operation. The progress
 //      window can cancel at any moment.

@@ -31,21 +31,11 @@ bool WorkerThread::waitFor(std::chrono::milliseconds timeout) {
   return endedSignal_.wait_for(lock, timeout, [this] { return ended_; });
 }
 
-bool WorkerThread::capture() noexcept {
-  std::lock_guard lock(mutex_);
-  if (error_) return false;
-  error_ = std::current_exception();
-  return error_ != nullptr;
-}
+bool WorkerThread::capture() noexcept { return error_.capture(); }
 
 void WorkerThread::join() {
   if (thread_.joinable()) thread_.join();
-  std::exception_ptr error;
-  {
-    std::lock_guard lock(mutex_);
-    error = error_;
-  }
-  if (error) std::rethrow_exception(error);
+  error_.rethrowIfAny();
 }
 
 }  // namespace devcollect::shell

@@ -6,10 +6,11 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include "shell/first_error.h"
 
 namespace devcollect::shell {
 
@@ -49,7 +50,7 @@ class WorkerThread {
   std::mutex mutex_;
   std::condition_variable endedSignal_;
   bool ended_ = false;
-  std::exception_ptr error_;
+  FirstError error_;
   std::function<void()> work_;
   std::function<void()> onEnded_;
   std::thread thread_;

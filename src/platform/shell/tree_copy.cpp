@@ -1,0 +1,410 @@
+#include "shell/tree_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "shell/collision_names.h"
+#include "shell/folder_listing.h"
+
+namespace devcollect::shell {
+namespace {
+
+// Entries handed to another worker at a time; small enough to share a large
+// folder out, large enough that handing out costs nothing.
+constexpr std::size_t kBatchEntries = 1000;
+
+// `path` with its last component replaced by `name`.
+std::string siblingPath(const std::string& path, std::string_view name) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(name) : childPath(path.substr(0, slash + 1), name);
+}
+
+// The folder a path names an entry of, and the entry's name there.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {".", path};
+  std::string name = path.substr(slash + 1);
+  return {slash == 0 ? "/" : path.substr(0, slash), name.empty() ? "." : name};
+}
+
+}  // namespace
+
+// A folder of the copy: alive until everything under it is done, when it gets
+// its source's mode and time.
+struct FolderNode {
+  std::shared_ptr<FolderNode> parent;  // null for a source the caller named
+  Fd sourceParent;                     // for such a source: the folder it stands in
+  SourceLink link = SourceLink::Copy;  // such a source is followed when it is a link
+  std::string srcName;                 // in the parent's source folder
+  std::string dstName;                 // the folder made for it in the parent's copy
+  FolderId made;                       // that folder as it stood right after it was made
+  bool replaced = false;               // it was swapped for another entry: not ours to remove
+  std::string srcPath, dstPath;        // as the user knows them: for messages and hooks only
+  Fd src, dst;                         // open from its listing until everything under it is done
+  std::atomic<int> pending{1};         // the listing, its handed-out batches, its sub-folders
+  bool haveMetadata = false;
+  mode_t mode = 0;
+  timespec mtime{};
+};
+
+TreeCopy::TreeCopy(const CopyOptions& options, CopyProgress& progress, std::atomic<bool>& cancel,
+                   CopyDelegate& delegate, FirstError& errors, unsigned workers)
+    : options_(options),
+      progress_(progress),
+      cancel_(cancel),
+      delegate_(delegate),
+      errors_(errors),
+      context_{target_, progress_, cancel_, options_.hooks, currentUmask()},
+      workers_(workers),
+      owner_(geteuid()),
+      pool_(workers, [this] {
+        try {
+          work();
+        } catch (...) {
+          errors_.capture();  // the policy of copy_engine.h
+          cancel_ = true;
+        }
+      }) {
+  if (!options_.unnamedFiles) target_.unnamedFiles = Support::No;
+}
+
+TreeCopy::~TreeCopy() = default;
+
+std::string TreeCopy::display(const std::string& linuxPath) const {
+  return options_.displayPath ? options_.displayPath(linuxPath) : linuxPath;
+}
+
+Decision TreeCopy::ask(const ItemError& error) {
+  std::lock_guard lock(questionMutex_);
+  if (cancel_.load()) return Decision::Cancel;
+  const Decision decision = delegate_.itemFailed(error);
+  if (decision == Decision::Cancel) cancel_ = true;
+  return decision;
+}
+
+// Runs `attempt` until it succeeds or the user skips it or cancels.
+template <typename Attempt>
+TreeCopy::Outcome TreeCopy::withRetries(const std::string& srcPath, const std::string& dstPath, Attempt attempt) {
+  for (;;) {
+    if (cancel_.load(std::memory_order_relaxed)) return Outcome::Cancelled;
+    const EntryResult result = attempt();
+    if (result.status == EntryResult::Status::Done) return Outcome::Done;
+    if (result.status == EntryResult::Status::Cancelled) return Outcome::Cancelled;
+    std::string path = result.side == Side::Source ? srcPath : dstPath;
+    if (result.side == Side::Target && !result.triedName.empty()) path = siblingPath(dstPath, result.triedName);
+    switch (ask(ItemError{result.step, display(path), result.code})) {
+      case Decision::TryAgain:
+        continue;
+      case Decision::Skip:
+        skipped_.fetch_add(1);
+        return Outcome::Skipped;
+      case Decision::Cancel:
+        return Outcome::Cancelled;
+    }
+  }
+}
+
+void TreeCopy::noteCurrent(const std::string& srcPath) {
+  if (progress_.wantsCurrent()) progress_.setCurrent(display(srcPath));
+}
+
+bool TreeCopy::openDestination(const std::string& destination, std::size_t sourceCount) {
+  destinationPath_ = destination;
+  const Outcome opened = withRetries(destination, destination, [&] {
+    destination_.reset(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!destination_.valid() || fstat(destination_.get(), &st) != 0) {
+      return EntryResult::failed(ItemStep::CreateTarget, errno, Side::Target);
+    }
+    destinationId_ = FolderId::of(st);
+    return EntryResult::done();
+  });
+  if (opened == Outcome::Skipped && sourceCount > 1) skipped_.fetch_add(sourceCount - 1);
+  return opened == Outcome::Done;
+}
+
+void TreeCopy::copySources(const std::vector<std::string>& sources) {
+  ExistingNames existing = ExistingNames::of(destination_.get());
+  for (const auto& source : sources) {
+    if (cancel_.load()) break;
+    copySource(source, existing);
+  }
+}
+
+void TreeCopy::copySource(const std::string& source, ExistingNames& existing) {
+  const auto split = splitPath(source);
+  const std::string& parentPath = split.first;
+  const std::string& name = split.second;
+  std::shared_ptr<FolderNode> folder;
+  const Outcome outcome = withRetries(source, childPath(destinationPath_, name), [&]() -> EntryResult {
+    if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(source);
+    // The folder the source stands in; from here on it is looked up by name in it.
+    Fd parent(open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid()) return EntryResult::failed(ItemStep::OpenSource, errno, Side::Source);
+    const TargetEntry target{destination_.get(), name, &existing};
+    std::string created;
+    struct stat st {};
+    EntryResult result;
+    if (fstatat(parent.get(), name.c_str(), &st, 0) != 0) {
+      const int error = errno;
+      struct stat link {};
+      if (error != ENOENT || fstatat(parent.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISLNK(link.st_mode)) {
+        return EntryResult::failed(ItemStep::OpenSource, error, Side::Source);
+      }
+      result = copyLinkEntry(SourceEntry{parent.get(), name.c_str()}, target, &created);  // a link that leads nowhere
+    } else if (S_ISDIR(st.st_mode)) {
+      MadeFolder made;
+      result = makeFolder(target, made);
+      if (result.isDone()) {
+        created_.insert(made.id);
+        created = made.name;
+        folder = std::make_shared<FolderNode>();
+        folder->sourceParent = std::move(parent);
+        folder->link = SourceLink::Follow;
+        folder->srcName = name;
+        folder->dstName = made.name;
+        folder->made = made.id;
+        folder->srcPath = source;
+        folder->dstPath = childPath(destinationPath_, made.name);
+      }
+    } else if (S_ISREG(st.st_mode)) {
+      result = copyFileEntry(SourceEntry{parent.get(), name.c_str(), SourceLink::Follow}, target, context_, source,
+                             &created);
+    } else {
+      return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, Side::Source);
+    }
+    if (result.isDone()) existing.add(created);
+    return result;
+  });
+  if (folder) {
+    hand(Task{std::move(folder), {}});
+  } else if (outcome == Outcome::Done) {
+    progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+void TreeCopy::finishSources() { queue_.close(); }
+
+unsigned TreeCopy::joinWorkers() { return pool_.join(); }
+
+void TreeCopy::hand(Task task) {
+  if (queue_.push(std::move(task))) pool_.grow();
+}
+
+void TreeCopy::work() {
+  while (auto task = queue_.pop()) {
+    try {
+      perform(*task);
+    } catch (...) {
+      // The policy of copy_engine.h: keep the first, stop the rest.
+      errors_.capture();
+      cancel_ = true;
+    }
+    task.reset();  // closes the folders before the queue can end
+    queue_.taskDone();
+  }
+}
+
+void TreeCopy::perform(Task& task) {
+  if (task.isBatch()) {
+    copyEntries(*task.folder, task.batch);
+    finishPart(task.folder);
+  } else {
+    listFolder(task.folder);
+  }
+}
+
+int TreeCopy::sourceParent(const FolderNode& node) const {
+  return node.parent ? node.parent->src.get() : node.sourceParent.get();
+}
+
+int TreeCopy::targetParent(const FolderNode& node) const {
+  return node.parent ? node.parent->dst.get() : destination_.get();
+}
+
+TreeCopy::Outcome TreeCopy::openFolder(FolderNode& node) {
+  return withRetries(node.srcPath, node.dstPath, [&]() -> EntryResult {
+    if (!node.src.valid()) {
+      const int noFollow = node.link == SourceLink::Follow ? 0 : O_NOFOLLOW;
+      Fd src(openat(sourceParent(node), node.srcName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
+      struct stat st {};
+      if (!src.valid() || fstat(src.get(), &st) != 0) {
+        return EntryResult::failed(ItemStep::ListFolder, errno, Side::Source);
+      }
+      const FolderId id = FolderId::of(st);
+      if (id == destinationId_ || created_.contains(id)) {
+        return EntryResult::failed(ItemStep::IntoDestination, ELOOP, Side::Source);
+      }
+      node.src = std::move(src);
+      node.haveMetadata = true;
+      node.mode = st.st_mode & 0777 & ~context_.umask;
+      node.mtime = st.st_mtim;
+    }
+    Fd dst(openat(targetParent(node), node.dstName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat st {};
+    if (!dst.valid() || fstat(dst.get(), &st) != 0) {
+      const int error = errno;
+      // A link or a file where the folder was: someone swapped it.
+      node.replaced = error == ELOOP || error == ENOTDIR;
+      return EntryResult::failed(node.replaced ? ItemStep::TargetReplaced : ItemStep::CreateTarget, error,
+                                 Side::Target);
+    }
+    if (FolderId::of(st) != node.made || st.st_uid != owner_) {
+      node.replaced = true;
+      return EntryResult::failed(ItemStep::TargetReplaced, ESTALE, Side::Target);
+    }
+    node.replaced = false;
+    node.dst = std::move(dst);
+    return EntryResult::done();
+  });
+}
+
+void TreeCopy::abandonFolder(FolderNode& node) {
+  node.src.reset();
+  node.haveMetadata = false;
+  if (node.replaced) return;
+  // Nothing of it was copied: leave no empty stand-in behind.
+  if (unlinkat(targetParent(node), node.dstName.c_str(), AT_REMOVEDIR) == 0) created_.erase(node.made);
+}
+
+void TreeCopy::listFolder(const std::shared_ptr<FolderNode>& node) {
+  if (openFolder(*node) != Outcome::Done) {
+    abandonFolder(*node);
+    finishPart(node);
+    return;
+  }
+  std::vector<ListedEntry> batch;
+  std::array<char, kListingBuffer> buffer;  // filled by getdents64
+  while (!cancel_.load(std::memory_order_relaxed)) {
+    ssize_t n = 0;
+    const Outcome listed = withRetries(node->srcPath, node->dstPath, [&] {
+      n = getdents64(node->src.get(), buffer.data(), buffer.size());
+      return n >= 0 ? EntryResult::done() : EntryResult::failed(ItemStep::ListFolder, errno, Side::Source);
+    });
+    if (listed != Outcome::Done || n == 0) break;
+    forEachEntry(buffer.data(), n, [&](const dirent64& entry, std::string_view name) {
+      const unsigned char type = entryType(node->src.get(), entry);
+      if (type == DT_DIR) {
+        addFolder(node, name);
+        return;
+      }
+      batch.push_back(ListedEntry{std::string(name), type});
+      if (batch.size() >= kBatchEntries) {
+        // Hand the batch out while others may be idle; copy it here when
+        // enough wait already, so memory stays flat on huge folders.
+        if (queue_.waitingBatches() < 2 * workers_) {
+          node->pending.fetch_add(1);
+          hand(Task{node, std::move(batch)});
+        } else {
+          copyEntries(*node, batch);
+        }
+        batch.clear();
+      }
+    });
+  }
+  copyShared(node, std::move(batch));
+  finishPart(node);
+}
+
+void TreeCopy::copyShared(const std::shared_ptr<FolderNode>& node, std::vector<ListedEntry> entries) {
+  // Shared with the workers that are free or not yet started, so that a
+  // folder of a few large files is copied in parallel too; this worker
+  // copies the first part.
+  const std::size_t parts = std::min(entries.size(), 1 + queue_.idleWorkers() + pool_.unstarted());
+  const std::size_t first = parts == 0 ? 0 : (entries.size() + parts - 1) / parts;
+  for (std::size_t start = first; start < entries.size();) {
+    const std::size_t size = std::min(first, entries.size() - start);
+    const auto from = entries.begin() + static_cast<std::ptrdiff_t>(start);
+    std::vector<ListedEntry> part(std::make_move_iterator(from),
+                                  std::make_move_iterator(from + static_cast<std::ptrdiff_t>(size)));
+    node->pending.fetch_add(1);
+    hand(Task{node, std::move(part)});
+    start += size;
+  }
+  entries.resize(first);
+  copyEntries(*node, entries);
+}
+
+void TreeCopy::addFolder(const std::shared_ptr<FolderNode>& parent, std::string_view name) {
+  std::string srcPath = childPath(parent->srcPath, name);
+  if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(srcPath);
+  MadeFolder made;
+  const Outcome outcome = withRetries(srcPath, childPath(parent->dstPath, name), [&] {
+    return makeFolder(TargetEntry{parent->dst.get(), name}, made);
+  });
+  if (outcome != Outcome::Done) return;
+  created_.insert(made.id);
+  auto child = std::make_shared<FolderNode>();
+  child->parent = parent;
+  child->srcName = name;
+  child->dstName = made.name;
+  child->made = made.id;
+  child->srcPath = std::move(srcPath);
+  child->dstPath = childPath(parent->dstPath, made.name);
+  parent->pending.fetch_add(1);
+  hand(Task{std::move(child), {}});
+}
+
+void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry>& entries) {
+  const bool wantPaths = static_cast<bool>(options_.hooks.beforeEntry) || static_cast<bool>(options_.hooks.afterChunk);
+  for (const ListedEntry& entry : entries) {
+    if (cancel_.load(std::memory_order_relaxed)) return;
+    const std::string srcPath = wantPaths || progress_.wantsCurrent() ? childPath(node.srcPath, entry.name) : "";
+    if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(srcPath);
+    if (!srcPath.empty()) noteCurrent(srcPath);
+    const SourceEntry source{node.src.get(), entry.name.c_str()};
+    const TargetEntry target{node.dst.get(), entry.name};
+    const Outcome outcome =
+        withRetries(srcPath.empty() ? childPath(node.srcPath, entry.name) : srcPath,
+                    childPath(node.dstPath, entry.name), [&]() -> EntryResult {
+                      unsigned char type = entry.type;
+                      if (type != DT_REG && type != DT_LNK) {
+                        // A device, FIFO or socket; look again, as Try Again may follow a change.
+                        struct stat st {};
+                        if (fstatat(source.dir, source.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                          return EntryResult::failed(ItemStep::OpenSource, errno, Side::Source);
+                        }
+                        if (S_ISLNK(st.st_mode)) {
+                          type = DT_LNK;
+                        } else if (S_ISREG(st.st_mode)) {
+                          type = DT_REG;
+                        } else {
+                          return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, Side::Source);
+                        }
+                      }
+                      if (type == DT_LNK) return copyLinkEntry(source, target);
+                      return copyFileEntry(source, target, context_, srcPath);
+                    });
+    if (outcome == Outcome::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+// One part of a folder is done; the last one gives the folder its source's
+// mode and time, which must wait until nothing more is written into it.
+void TreeCopy::finishPart(std::shared_ptr<FolderNode> node) {
+  while (node && node->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (node->haveMetadata && node->dst.valid()) {
+      const std::array<timespec, 2> times = {timespec{0, UTIME_OMIT}, node->mtime};
+      const int dst = node->dst.get();
+      auto apply = [&] {
+        if (fchmod(dst, node->mode) != 0 || futimens(dst, times.data()) != 0) {
+          return EntryResult::failed(ItemStep::FinishTarget, errno, Side::Target);
+        }
+        return EntryResult::done();
+      };
+      // Also after a cancel: what was copied keeps its source's mode and time.
+      const Outcome finished = apply().isDone() ? Outcome::Done : withRetries(node->srcPath, node->dstPath, apply);
+      if (finished == Outcome::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
+    }
+    node->src.reset();
+    node->dst.reset();
+    node->sourceParent.reset();
+    node = node->parent;
+  }
+}
+
+}  // namespace devcollect::shell

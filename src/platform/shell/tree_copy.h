@@ -1,0 +1,113 @@
+#pragma once
+// The walk of one copy, shared by the threads of CopyEngine::copy: the
+// calling thread hands out the sources, the workers copy the folders.
+//
+// Everything after the start goes through open directory descriptors: each
+// source folder is opened relative to its parent with O_NOFOLLOW, each new
+// folder is made with mkdirat, opened again with O_NOFOLLOW and taken only
+// when it is still the folder made (same device and inode, owned by us);
+// files, links, modes and times are set relative to those descriptors. No
+// full path is looked up twice, so an entry swapped for a link meanwhile
+// cannot steer the copy, and trees deeper than PATH_MAX copy whole.
+//
+// A folder whose device and inode are those of the destination or of a
+// folder this copy made is never entered (a bind mount inside a source): it
+// is an item error. Folders are made with owner-only access and get their
+// final mode and time when everything under them is done; a folder that
+// cannot be copied at all is removed again.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "shell/copy_engine.h"
+#include "shell/file_descriptor.h"
+#include "shell/first_error.h"
+#include "shell/folder_id.h"
+#include "shell/work_queue.h"
+#include "shell/worker_pool.h"
+
+namespace devcollect::shell {
+
+class TreeCopy {
+ public:
+  TreeCopy(const CopyOptions& options, CopyProgress& progress, std::atomic<bool>& cancel, CopyDelegate& delegate,
+           FirstError& errors, unsigned workers);
+  ~TreeCopy();
+  TreeCopy(const TreeCopy&) = delete;
+  TreeCopy& operator=(const TreeCopy&) = delete;
+
+  // On the calling thread, first: opens the folder `destination`, asking the
+  // delegate when it cannot. False when the copy ends there: cancelled, or
+  // skipped (then all `sourceCount` sources count as skipped).
+  [[nodiscard]] bool openDestination(const std::string& destination, std::size_t sourceCount);
+  // The destination's identity, once opened.
+  [[nodiscard]] FolderId destination() const { return destinationId_; }
+
+  // On the calling thread, next: copies each source that is a file and hands
+  // each folder to the workers. Names in the destination that differ from a
+  // source's only in case count as taken. Returns once all are handed out;
+  // then call finishSources(). Throws what the hooks or the delegate throw.
+  void copySources(const std::vector<std::string>& sources);
+  // No more sources: the workers end once everything is done.
+  void finishSources();
+
+  // Waits until every worker has ended; returns how many there were. Workers
+  // (at most `workers`) are started as work comes; with none (no folder to
+  // copy, or no thread could be started) the caller does the work: work().
+  [[nodiscard]] unsigned joinWorkers();
+
+  // On a worker thread: takes work until everything is done. An exception in
+  // a piece of work is kept in `errors` and cancels the copy; the worker goes
+  // on taking work (which then only ends) so that the queue empties.
+  void work();
+
+  [[nodiscard]] std::uint64_t skipped() const { return skipped_.load(); }
+  // The folders made so far; the scan stays out of them too.
+  [[nodiscard]] const FolderSet& createdFolders() const { return created_; }
+
+ private:
+  enum class Outcome { Done, Skipped, Cancelled };
+
+  template <typename Attempt>
+  Outcome withRetries(const std::string& srcPath, const std::string& dstPath, Attempt attempt);
+  [[nodiscard]] Decision ask(const ItemError& error);
+  [[nodiscard]] std::string display(const std::string& linuxPath) const;
+  void noteCurrent(const std::string& srcPath);
+
+  void copySource(const std::string& source, ExistingNames& existing);
+  void hand(Task task);
+  void perform(Task& task);
+  void listFolder(const std::shared_ptr<FolderNode>& node);
+  [[nodiscard]] Outcome openFolder(FolderNode& node);
+  void abandonFolder(FolderNode& node);
+  void addFolder(const std::shared_ptr<FolderNode>& parent, std::string_view name);
+  void copyShared(const std::shared_ptr<FolderNode>& node, std::vector<ListedEntry> entries);
+  void copyEntries(const FolderNode& node, const std::vector<ListedEntry>& entries);
+  void finishPart(std::shared_ptr<FolderNode> node);
+  [[nodiscard]] int sourceParent(const FolderNode& node) const;
+  [[nodiscard]] int targetParent(const FolderNode& node) const;
+
+  const CopyOptions& options_;
+  CopyProgress& progress_;
+  std::atomic<bool>& cancel_;
+  CopyDelegate& delegate_;
+  FirstError& errors_;
+  TargetCapabilities target_;
+  EntryContext context_;
+  const unsigned workers_;
+  const uid_t owner_;
+  WorkQueue queue_;
+  Fd destination_;
+  std::string destinationPath_;
+  FolderId destinationId_;
+  FolderSet created_;
+  std::mutex questionMutex_;
+  std::atomic<std::uint64_t> skipped_{0};
+  WorkerPool pool_;  // last: its workers end before anything they use
+};
+
+}  // namespace devcollect::shell
