@@ -16,8 +16,10 @@
 #                        "이후 항목에도 같은 선택 적용" ticked
 #   alt_f4_during_a_run  Alt+F4 at once and later in a run: the window stays,
 #                        the run ends normally, then Alt+F4 ends the program
-#   cancel_a_large_copy  Cancel in the progress window of a large copy: it
-#                        stops, and no file stands half-written under its name
+#   cancel_a_large_copy  Cancel in the progress window of a large copy to a
+#                        slow drive (DEVCOLLECT_SLOW_DRIVE: the library that
+#                        makes it slow): it stops, and no file stands
+#                        half-written under its name
 #   scale_1_25, scale_2  QT_SCALE_FACTOR 1.25 on 1024x768 and 2 on 1280x1024:
 #                        the window lies wholly on the screen, Button1 works
 # The unreadable rows need an ordinary user (root reads every file): run as
@@ -83,10 +85,13 @@ need_ordinary_user() {
   chown -R "$uid:$gid" "$work"
 }
 
+# What a row adds to the program's environment (NAME=VALUE each).
+program_env=()
+
 start_program() {
   chmod 700 "$work/runtime"
   HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/xdg \
-    "${as_user[@]}" "$program" >"$work/program.log" 2>&1 &
+    "${as_user[@]}" env "${program_env[@]}" "$program" >"$work/program.log" 2>&1 &
   app=$!
   form=$(wait_for_window Form1) || fail "no main window"
   xdotool windowactivate --sync "$form"
@@ -267,9 +272,17 @@ case $row in
     ;;
 
   cancel_a_large_copy)
+    # The copy goes to a slow drive (100 MB a second, 1 GB in all), so that
+    # it still runs when the person has read its progress window: this
+    # machine's disk copies faster than a person reads. The files are small
+    # enough for some to be complete by then.
+    [ -f "${DEVCOLLECT_SLOW_DRIVE:-}" ] || fail "DEVCOLLECT_SLOW_DRIVE names no slow drive library"
+    program_env=(LD_PRELOAD="$DEVCOLLECT_SLOW_DRIVE" DEVCOLLECT_SLOW_DRIVE_MB_PER_S=100
+                 # The sanitizers' runtime need not be loaded first: the slow drive uses none.
+                 "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
     mkdir -p "$drives/d/big"
-    yes 0123456789abcdef | head -c 256M >"$drives/d/big/part00.bin" || true
-    for i in $(seq -w 1 23); do ln "$drives/d/big/part00.bin" "$drives/d/big/part$i.bin"; done
+    yes 0123456789abcdef | head -c 8M >"$drives/d/big/part000.bin" || true
+    for i in $(seq -w 1 127); do ln "$drives/d/big/part000.bin" "$drives/d/big/part$i.bin"; done
     write_ini 'D:\big' >"$result/12345678/12345678.ini"
     start_row_screen
     start_program
@@ -283,8 +296,8 @@ case $row in
     echo "the copy stopped $((($(date +%s%N) - pressed) / 1000000)) ms after Cancel"
     copy_failed_then_finish
     copied=$(check_no_half_file "$result/big" "$drives/d/big")
-    [ "$copied" -lt 24 ] || fail "the copy ended before the cancel: no cancel was tried"
-    echo "$copied of 24 files were copied whole before the cancel"
+    [ "$copied" -lt 128 ] || fail "the copy ended before the cancel: no cancel was tried"
+    echo "$copied of 128 files were copied whole before the cancel"
     ;;
 
   scale_1_25 | scale_2)
