@@ -12,19 +12,21 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX STRICT UNICODE _UNICODE)
 add_link_options(-static)
 
 set(platform ${PROJECT_SOURCE_DIR}/src/platform)
+include(${platform}/public_headers.cmake)
 
-# The system's declarations under the stand-ins' header names. This folder
-# must come before src/platform on every include path, which linking this
-# target first in each library does.
+# The system's declarations under the stand-ins' header names
+# ("windows_types.h", "profile/private_profile.h", "shell/shell_api.h").
 add_library(devcollect_windows_api INTERFACE)
 target_include_directories(devcollect_windows_api INTERFACE ${platform}/windows_api)
 
 add_library(devcollect_text STATIC ${platform}/text/ansi_text.cpp ${platform}/text/cp949_win32.cpp
                             ${platform}/text/unicode.cpp)
-target_include_directories(devcollect_text PUBLIC ${platform})
+devcollect_public_headers(devcollect_text text ${devcollect_text_public})
 devcollect_warnings(devcollect_text)
 
+# TIniFile alone: its profile functions are the system's (windows_api).
 add_library(devcollect_profile STATIC ${platform}/profile/ini_file.cpp)
+devcollect_public_headers(devcollect_profile profile ini_file.h)
 target_link_libraries(devcollect_profile PUBLIC devcollect_windows_api devcollect_text kernel32)
 devcollect_warnings(devcollect_profile)
 
@@ -37,6 +39,8 @@ add_library(devcollect_forms_core STATIC
   ${platform}/forms/form_bindings.cpp
   ${platform}/forms/form_description.cpp
   ${platform}/forms/form_layout.cpp)
+devcollect_public_headers(devcollect_forms_core forms ${devcollect_forms_public})
+devcollect_layer_internals(devcollect_forms_core forms)
 target_link_libraries(devcollect_forms_core PUBLIC devcollect_text)
 devcollect_warnings(devcollect_forms_core)
 
@@ -50,6 +54,7 @@ add_library(devcollect_forms STATIC
   ${platform}/forms/win32/win32_controls.cpp
   ${platform}/forms/win32/win32_dialogs.cpp
   ${platform}/forms/win32/win32_form.cpp)
+devcollect_layer_internals(devcollect_forms forms)
 target_link_libraries(devcollect_forms PUBLIC devcollect_windows_api devcollect_forms_core user32 gdi32 imm32)
 devcollect_warnings(devcollect_forms)
 
