@@ -16,12 +16,12 @@
 #                        "이후 항목에도 같은 선택 적용" ticked
 #   alt_f4_during_a_run  Alt+F4 at once and later in a run: the window stays,
 #                        the run ends normally, then Alt+F4 ends the program
-#   cancel_a_large_copy  Cancel in the progress window of a large copy to a
-#                        slow drive (DEVCOLLECT_SLOW_DRIVE: the library that
-#                        makes it slow): it stops, and no file stands
-#                        half-written under its name
+#   cancel_a_large_copy  Cancel in the progress window of a large copy: it
+#                        stops, and no file stands half-written under its name
 #   scale_1_25, scale_2  QT_SCALE_FACTOR 1.25 on 1024x768 and 2 on 1280x1024:
 #                        the window lies wholly on the screen, Button1 works
+# The Alt+F4 and cancel rows copy to a slow drive: DEVCOLLECT_SLOW_DRIVE names
+# the library (tests/e2e/slow_drive.cpp) that makes it slow.
 # The unreadable rows need an ordinary user (root reads every file): run as
 # root, they run the program as nobody, and are skipped (status 77) where
 # that cannot be done.
@@ -87,6 +87,16 @@ need_ordinary_user() {
 
 # What a row adds to the program's environment (NAME=VALUE each).
 program_env=()
+
+# The copy goes to a slow drive of $1 MB a second, for the rows that need it
+# running while a person acts: this machine's disk copies faster than a
+# person reads.
+use_slow_drive() {
+  [ -f "${DEVCOLLECT_SLOW_DRIVE:-}" ] || fail "DEVCOLLECT_SLOW_DRIVE names no slow drive library"
+  program_env=(LD_PRELOAD="$DEVCOLLECT_SLOW_DRIVE" DEVCOLLECT_SLOW_DRIVE_MB_PER_S="$1"
+               # The sanitizers' runtime need not be loaded first: the slow drive uses none.
+               "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+}
 
 start_program() {
   chmod 700 "$work/runtime"
@@ -247,8 +257,10 @@ case $row in
     ;;
 
   alt_f4_during_a_run)
+    # 256 MB at 50 MB a second: the copy runs while both closes come.
+    use_slow_drive 50
     mkdir -p "$drives/d/big"
-    yes 0123456789abcdef | head -c 256M >"$drives/d/big/part0.bin" || true
+    yes 0123456789abcdef | head -c 64M >"$drives/d/big/part0.bin" || true
     for i in $(seq 1 3); do ln "$drives/d/big/part0.bin" "$drives/d/big/part$i.bin"; done
     write_ini 'D:\big' >"$result/12345678/12345678.ini"
     start_row_screen
@@ -272,14 +284,10 @@ case $row in
     ;;
 
   cancel_a_large_copy)
-    # The copy goes to a slow drive (100 MB a second, 1 GB in all), so that
-    # it still runs when the person has read its progress window: this
-    # machine's disk copies faster than a person reads. The files are small
-    # enough for some to be complete by then.
-    [ -f "${DEVCOLLECT_SLOW_DRIVE:-}" ] || fail "DEVCOLLECT_SLOW_DRIVE names no slow drive library"
-    program_env=(LD_PRELOAD="$DEVCOLLECT_SLOW_DRIVE" DEVCOLLECT_SLOW_DRIVE_MB_PER_S=100
-                 # The sanitizers' runtime need not be loaded first: the slow drive uses none.
-                 "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+    # 1 GB at 100 MB a second: the copy still runs when the person has read
+    # its progress window, and the files are small enough for some to be
+    # complete by then.
+    use_slow_drive 100
     mkdir -p "$drives/d/big"
     yes 0123456789abcdef | head -c 8M >"$drives/d/big/part000.bin" || true
     for i in $(seq -w 1 127); do ln "$drives/d/big/part000.bin" "$drives/d/big/part$i.bin"; done
