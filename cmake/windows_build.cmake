@@ -12,27 +12,35 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX STRICT UNICODE _UNICODE)
 add_link_options(-static)
 
 set(platform ${PROJECT_SOURCE_DIR}/src/platform)
+include(${platform}/public_headers.cmake)
 
-# The system's declarations under the stand-ins' header names. This folder
-# must come before src/platform on every include path, which linking this
-# target first in each library does.
+# The system's declarations under the stand-ins' header names
+# ("windows_types.h", "profile/private_profile.h", "shell/shell_api.h").
 add_library(devcollect_windows_api INTERFACE)
 target_include_directories(devcollect_windows_api INTERFACE ${platform}/windows_api)
 
 add_library(devcollect_text STATIC ${platform}/text/ansi_text.cpp ${platform}/text/cp949_win32.cpp
                             ${platform}/text/unicode.cpp)
-target_include_directories(devcollect_text PUBLIC ${platform})
+devcollect_public_headers(devcollect_text text ${devcollect_text_public})
 devcollect_warnings(devcollect_text)
 
+# TIniFile alone: its profile functions are the system's (windows_api).
 add_library(devcollect_profile STATIC ${platform}/profile/ini_file.cpp)
+devcollect_public_headers(devcollect_profile profile ini_file.h)
 target_link_libraries(devcollect_profile PUBLIC devcollect_windows_api devcollect_text kernel32)
 devcollect_warnings(devcollect_profile)
+
+# The shell's file operation is shell32's SHFileOperationA.
+add_library(devcollect_shell INTERFACE)
+target_link_libraries(devcollect_shell INTERFACE devcollect_windows_api shell32)
 
 add_library(devcollect_forms_core STATIC
   ${platform}/forms/error_text.cpp
   ${platform}/forms/form_bindings.cpp
   ${platform}/forms/form_description.cpp
   ${platform}/forms/form_layout.cpp)
+devcollect_public_headers(devcollect_forms_core forms ${devcollect_forms_public})
+devcollect_layer_internals(devcollect_forms_core forms)
 target_link_libraries(devcollect_forms_core PUBLIC devcollect_text)
 devcollect_warnings(devcollect_forms_core)
 
@@ -40,25 +48,26 @@ devcollect_warnings(devcollect_forms_core)
 # method (ImeName): finding an input method by its name needs
 # ImmGetDescriptionW and ImmIsIME, which only imm32 has.
 add_library(devcollect_forms STATIC
+  ${platform}/forms/application_forms.cpp
+  ${platform}/forms/form_loading.cpp
   ${platform}/forms/win32/win32_application.cpp
   ${platform}/forms/win32/win32_controls.cpp
   ${platform}/forms/win32/win32_dialogs.cpp
   ${platform}/forms/win32/win32_form.cpp)
+devcollect_layer_internals(devcollect_forms forms)
 target_link_libraries(devcollect_forms PUBLIC devcollect_windows_api devcollect_forms_core user32 gdi32 imm32)
 devcollect_warnings(devcollect_forms)
 
 # MAINICON and the version block, linked into every program with windows.
-set(DEVCOLLECT_RESOURCES ${PROJECT_SOURCE_DIR}/res/devcollect.rc)
+set(resources ${PROJECT_SOURCE_DIR}/res/devcollect.rc)
 file(WRITE ${CMAKE_BINARY_DIR}/resources/devcollect_version.h.in
      "#define DEVCOLLECT_VERSION_MAJOR ${PROJECT_VERSION_MAJOR}\n"
      "#define DEVCOLLECT_VERSION_MINOR ${PROJECT_VERSION_MINOR}\n"
      "#define DEVCOLLECT_VERSION_TEXT \"${PROJECT_VERSION}\"\n")
 configure_file(${CMAKE_BINARY_DIR}/resources/devcollect_version.h.in
                ${CMAKE_BINARY_DIR}/resources/devcollect_version.h COPYONLY)
-set_source_files_properties(${DEVCOLLECT_RESOURCES} PROPERTIES
-  INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/resources
+add_library(devcollect_resources OBJECT ${resources})
+target_include_directories(devcollect_resources PRIVATE ${CMAKE_BINARY_DIR}/resources)
+# windres reports no dependencies: the icon and the version are named here.
+set_source_files_properties(${resources} PROPERTIES
   OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/res/MAINICON.ico;${CMAKE_BINARY_DIR}/resources/devcollect_version.h")
-
-if(DEVCOLLECT_TESTS OR NOT DEFINED DEVCOLLECT_TESTS)
-  include(${PROJECT_SOURCE_DIR}/tests/win32/windows_tests.cmake)
-endif()

@@ -1,18 +1,9 @@
 #include "Unit1.h"
 
-#include <QCloseEvent>
-#include <QFont>
-#include <QScopedValueRollback>
-#include <QScreen>
-#include <QTimer>
-#include <QWindow>
 #include <array>
-#include <exception>
 
-#include "app/application.h"
-#include "app/message_box.h"
-#include "app/window_handle.h"
-#include "app/window_placement.h"
+#include "Unit1_dfm.h"
+#include "forms/dialogs.h"
 #include "shell/shell_api.h"
 #include "text/ansi_text.h"
 
@@ -42,89 +33,22 @@ const std::string kCopySucceeded = ansi(" 복사를 성공하였습니다.");
 const std::string kAllCopied = ansi("모든 폴더의 복사를 완료하였습니다.");
 const std::string kSomeFailed = ansi("일부 폴더의 복사에 실패하였습니다.");
 const std::string kCopyFailedBox = "Copy Failed";
-
-constexpr int kOuterLeft = 192;
-constexpr int kOuterTop = 114;
-constexpr int kOuterWidth = 570;
-constexpr int kOuterHeight = 540;
-// How long to wait for a window manager's frame: 40 checks 50 ms apart.
-constexpr int kFramingChecks = 40;
-constexpr int kFramingCheckMs = 50;
+// What assistive technologies call the progress log (UTF-8).
+const std::string kLogName = "진행 기록";
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
-  setupUi(this);
-  // 11 pixels high, as the form's font; a form description gives points only.
-  QFont form = font();
-  form.setPixelSize(11);
-  setFont(form);
-  move(kOuterLeft, kOuterTop);
+TForm1::TForm1() {
+  loadForm(Unit1_dfm, FormBindings()
+                          .control("Button1", Button1)
+                          .control("ListBox1", ListBox1)
+                          .handler("Button1Click", this, &TForm1::Button1Click));
+  ListBox1->setAccessibleName(kLogName);
 }
 
 TForm1::~TForm1() = default;
 
-HWND TForm1::Handle() { return handleOf(this); }
-
-void TForm1::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (placed_) return;
-  placed_ = true;
-  placeOuterFrame();
-  placeAgainOnceFramed(kFramingChecks);
-}
-
-// A window manager adds its frame after the window has been shown, at a
-// moment Qt learns of later still, and no event says when (under load, even
-// after the window became active). The place counts the frame, so it is set
-// once more as soon as the frame is known; nobody can have moved or sized a
-// window that has no frame yet. After that the user's moves and sizes stand.
-// While the manager's frame window is still being made, Qt may report
-// margins below zero; without a window manager there is never a frame.
-void TForm1::placeAgainOnceFramed(int checksLeft) {
-  if (windowHandle() == nullptr || checksLeft <= 0) return;
-  const QMargins frame = windowHandle()->frameMargins();
-  if (frame.isNull() || frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) {
-    QTimer::singleShot(kFramingCheckMs, this, [this, checksLeft] { placeAgainOnceFramed(checksLeft - 1); });
-    return;
-  }
-  placeOuterFrame();
-}
-
-void TForm1::placeOuterFrame() {
-  if (windowHandle() == nullptr) return;
-  const QMargins frame = windowHandle()->frameMargins();
-  const QRect outer = fitOnScreen(QRect(kOuterLeft, kOuterTop, kOuterWidth, kOuterHeight),
-                                  screen() != nullptr ? screen()->availableGeometry() : QRect());
-  resize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
-  move(outer.topLeft());
-  // Asked of the window system even where Qt takes the move for done: just
-  // after framing, Qt may still hold the place asked for before the frame.
-  windowHandle()->setFramePosition(outer.topLeft());
-}
-
-void TForm1::closeEvent(QCloseEvent* event) {
-  if (runInProgress_) {
-    event->ignore();
-    return;
-  }
-  QWidget::closeEvent(event);
-}
-
-void TForm1::Button1Click() {
-  std::exception_ptr error;
-  {
-    const QScopedValueRollback<bool> running(runInProgress_, true);
-    try {
-      Button1Click(sender());
-    } catch (...) {
-      error = std::current_exception();  // caught before Qt's frames: see app/application.h
-    }
-  }
-  if (error) Application->HandleException(error);
-}
-
-void TForm1::Button1Click(QObject* Sender) {
+void TForm1::Button1Click(TObject* Sender) {
   (void)Sender;
   Button1->setEnabled(false);
   ListBox1->appendLine(kLineStart);

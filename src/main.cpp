@@ -3,7 +3,7 @@
 // message loop; closing the main window ends the program with status 0.
 
 #include "Unit1.h"
-#include "app/application.h"
+#include "forms/application.h"
 
 int main(int argc, char** argv) {
   TApplication application(argc, argv);

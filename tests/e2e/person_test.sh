@@ -20,6 +20,8 @@
 #                        stops, and no file stands half-written under its name
 #   scale_1_25, scale_2  QT_SCALE_FACTOR 1.25 on 1024x768 and 2 on 1280x1024:
 #                        the window lies wholly on the screen, Button1 works
+# The Alt+F4 and cancel rows copy to a slow drive: DEVCOLLECT_SLOW_DRIVE names
+# the library (tests/e2e/slow_drive.cpp) that makes it slow.
 # The unreadable rows need an ordinary user (root reads every file): run as
 # root, they run the program as nobody, and are skipped (status 77) where
 # that cannot be done.
@@ -52,7 +54,6 @@ chmod 755 "$work"
 on_exit() {
   set +e
   [ -n "${app:-}" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-  [ -n "${cpu_group:-}" ] && rmdir "$cpu_group" 2>/dev/null
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" "$screen_pid" 2>/dev/null
   chmod -R u+rwX "$work" 2>/dev/null
   rm -rf "$work"
@@ -90,41 +91,26 @@ need_ordinary_user() {
   chown -R "$uid:$gid" "$work"
 }
 
+# What a row adds to the program's environment (NAME=VALUE each).
+program_env=()
+
+# The copy goes to a slow drive of $1 MB a second, for the rows that need it
+# running while a person acts: this machine's disk copies faster than a
+# person reads.
+use_slow_drive() {
+  [ -f "${DEVCOLLECT_SLOW_DRIVE:-}" ] || fail "DEVCOLLECT_SLOW_DRIVE names no slow drive library"
+  program_env=(LD_PRELOAD="$DEVCOLLECT_SLOW_DRIVE" DEVCOLLECT_SLOW_DRIVE_MB_PER_S="$1"
+               # The sanitizers' runtime need not be loaded first: the slow drive uses none.
+               "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+}
+
 start_program() {
   chmod 700 "$work/runtime"
   HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/xdg \
-    "${as_user[@]}" "${launcher[@]}" "$program" >"$work/program.log" 2>&1 &
+    "${as_user[@]}" env "${program_env[@]}" "$program" >"$work/program.log" 2>&1 &
   app=$!
   form=$(wait_for_window Form1) || fail "no main window"
   xdotool windowactivate --sync "$form"
-}
-
-# How the program is started: as it stands, or through a command given here.
-launcher=()
-
-# Makes the program a small machine's: started on one core (so the copy takes
-# one worker, as on such a machine), and given half of that core's time, so
-# that a large copy lasts long enough for a person to cancel it, whatever this
-# machine's disks do. Call it before start_program; the time limit needs a
-# writable cpu cgroup (v1 or v2) and is left out without one.
-run_on_a_small_machine() {
-  local first
-  first=$(awk '/^Cpus_allowed_list/ { split($2, cpus, /[-,]/); print cpus[1] }' /proc/self/status)
-  launcher=(taskset -c "$first")
-}
-# The program's time limit of run_on_a_small_machine; false without a cgroup.
-slow_down_program() {
-  local v2=/sys/fs/cgroup
-  if [ -w /sys/fs/cgroup/cpu ] && mkdir "/sys/fs/cgroup/cpu/devcollect-test-$$" 2>/dev/null; then
-    cpu_group=/sys/fs/cgroup/cpu/devcollect-test-$$
-    echo 100000 >"$cpu_group/cpu.cfs_period_us" && echo 50000 >"$cpu_group/cpu.cfs_quota_us" || return 1
-  elif grep -qw cpu "$v2/cgroup.controllers" 2>/dev/null && mkdir "$v2/devcollect-test-$$" 2>/dev/null; then
-    cpu_group=$v2/devcollect-test-$$
-    echo "50000 100000" >"$cpu_group/cpu.max" || return 1
-  else
-    return 1
-  fi
-  echo "$app" >"$cpu_group/cgroup.procs"
 }
 
 # Button1 stands at 472,464 in the client area, 75 by 25 pixels at scale 1.
@@ -277,18 +263,18 @@ case $row in
     ;;
 
   alt_f4_during_a_run)
+    # 256 MB at 50 MB a second: the copy runs while both closes come.
+    use_slow_drive 50
     mkdir -p "$drives/d/big"
-    yes 0123456789abcdef | head -c 256M >"$drives/d/big/part0.bin" || true
-    for i in $(seq 1 7); do ln "$drives/d/big/part0.bin" "$drives/d/big/part$i.bin"; done
+    yes 0123456789abcdef | head -c 64M >"$drives/d/big/part0.bin" || true
+    for i in $(seq 1 3); do ln "$drives/d/big/part0.bin" "$drives/d/big/part$i.bin"; done
     write_ini 'D:\big' >"$result/12345678/12345678.ini"
     start_row_screen
-    run_on_a_small_machine  # else the run may be over before the person closes
     start_program
-    slow_down_program || echo "no cpu cgroup to slow the program down: the run may end before the close"
     sleep "$person_pause"
     xdotool key space
     sleep 0.15
-    [ -z "$(windows_named devcollect)" ] || skip "the run of 2 GB ended within 0.15 s on this machine: nothing to close during"
+    [ -z "$(windows_named devcollect)" ] || skip "the run ended within 0.15 s: nothing to close during"
     xdotool key alt+F4  # at once, before any window of the copy is up
     sleep 1
     is_visible "$form" || fail "Alt+F4 hid the main window during the run"
@@ -301,24 +287,26 @@ case $row in
     is_visible "$form" || fail "the close button hid the main window during the run"
     kill -0 "$app" 2>/dev/null || fail "the program ended during the run"
     finish "" button
-    for i in $(seq 0 7); do cmp -s "$drives/d/big/part$i.bin" "$result/big/part$i.bin" || fail "part$i.bin"; done
+    for i in $(seq 0 3); do cmp -s "$drives/d/big/part$i.bin" "$result/big/part$i.bin" || fail "part$i.bin"; done
     ;;
 
   cancel_a_large_copy)
+    # 1 GB at 100 MB a second: the copy still runs when the person has read
+    # its progress window, and the files are small enough for some to be
+    # complete by then.
+    use_slow_drive 100
     mkdir -p "$drives/d/big"
-    yes 0123456789abcdef | head -c 256M >"$drives/d/big/part00.bin" || true
-    for i in $(seq -w 1 23); do ln "$drives/d/big/part00.bin" "$drives/d/big/part$i.bin"; done
+    yes 0123456789abcdef | head -c 8M >"$drives/d/big/part000.bin" || true
+    for i in $(seq -w 1 127); do ln "$drives/d/big/part000.bin" "$drives/d/big/part$i.bin"; done
     write_ini 'D:\big' >"$result/12345678/12345678.ini"
     start_row_screen
-    run_on_a_small_machine
     start_program
-    slow_down_program || echo "no cpu cgroup to slow the program down: the copy may end before the cancel"
     click_button1
     progress=$(wait_for_window "복사하는 중...") || fail "no progress window"
     sleep "$person_pause"
     # A copy that ended while the person read the window leaves nothing to
     # cancel (and a key would go to the next box): say so rather than guess.
-    is_visible "$progress" || skip "the copy of 6 GB ended within 2 s on this machine: nothing left to cancel"
+    is_visible "$progress" || skip "the copy ended while the person read its window: nothing left to cancel"
     xdotool windowactivate --sync "$progress"
     pressed=$(date +%s%N)
     xdotool key Escape
@@ -326,8 +314,8 @@ case $row in
     echo "the copy stopped $((($(date +%s%N) - pressed) / 1000000)) ms after Cancel"
     copy_failed_then_finish
     copied=$(check_no_half_file "$result/big" "$drives/d/big")
-    [ "$copied" -lt 24 ] || fail "the copy ended before the cancel: no cancel was tried"
-    echo "$copied of 24 files were copied whole before the cancel"
+    [ "$copied" -lt 128 ] || fail "the copy ended before the cancel: no cancel was tried"
+    echo "$copied of 128 files were copied whole before the cancel"
     ;;
 
   scale_1_25 | scale_2)

@@ -10,9 +10,11 @@
 #include <stdexcept>
 
 #include "Unit1.h"
-#include "app/application.h"
-#include "app/shell_windows_qt.h"
+#include "forms/application.h"
+#include "forms/qt/qt_controls.h"
+#include "forms/qt/window_handle.h"
 #include "paths/windows_path.h"
+#include "shell_qt/shell_windows_qt.h"
 #include "support/box_answerer.h"
 #include "support/temp_dir.h"
 #include "support/tree.h"
@@ -86,8 +88,8 @@ class FormTest : public QObject {
     devcollect::paths::setActiveDriveMap(devcollect::paths::DriveMap(drives()));
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    window()->show();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
   }
   void cleanup() {
     form_.reset();
@@ -96,34 +98,36 @@ class FormTest : public QObject {
   }
 
   void layoutAndCaptions() {
-    QCOMPARE(form_->frameGeometry(), QRect(192, 114, 570, 540));
-    QCOMPARE(form_->windowTitle(), QStringLiteral("Form1"));
-    QCOMPARE(form_->Button1->text(), QStringLiteral("Button1"));
-    QCOMPARE(QRect(form_->Button1->mapTo(form_.get(), QPoint(0, 0)), form_->Button1->size()), QRect(472, 464, 75, 25));
-    QCOMPARE(QRect(form_->ListBox1->mapTo(form_.get(), QPoint(0, 0)), form_->ListBox1->size()),
-             QRect(16, 16, 449, 473));
-    QCOMPARE(form_->font().family(), QStringLiteral("NanumGothic"));
-    QCOMPARE(form_->font().pixelSize(), 11);
-    QCOMPARE(form_->ListBox1->count(), 0);
-    QCOMPARE(QAccessible::queryAccessibleInterface(form_.get())->role(), QAccessible::Window);
-    QCOMPARE(form_->ListBox1->accessibleName(), QStringLiteral("진행 기록"));
-    QCOMPARE(form_->focusWidget(), static_cast<QWidget*>(form_->Button1));
-    QCOMPARE(form_->Button1->nextInFocusChain(), static_cast<QWidget*>(form_->ListBox1));
-    QVERIFY(form_->windowIcon().availableSizes().contains(QSize(32, 32)));
+    QCOMPARE(window()->frameGeometry(), QRect(192, 114, 570, 540));
+    QCOMPARE(window()->windowTitle(), QStringLiteral("Form1"));
+    QCOMPARE(form_->Handle(), handleOf(window()));
+    QCOMPARE(button()->text(), QStringLiteral("Button1"));
+    QCOMPARE(QRect(button()->mapTo(window(), QPoint(0, 0)), button()->size()), QRect(472, 464, 75, 25));
+    QCOMPARE(QRect(list()->mapTo(window(), QPoint(0, 0)), list()->size()), QRect(16, 16, 449, 473));
+    QCOMPARE(window()->font().family(), QStringLiteral("NanumGothic"));
+    QCOMPARE(window()->font().pixelSize(), 11);
+    QCOMPARE(list()->count(), 0);
+    QCOMPARE(QAccessible::queryAccessibleInterface(window())->role(), QAccessible::Window);
+    QCOMPARE(list()->accessibleName(), QStringLiteral("진행 기록"));
+    QCOMPARE(window()->focusWidget(), static_cast<QWidget*>(button()));
+    QCOMPARE(button()->nextInFocusChain(), static_cast<QWidget*>(list()));
+    QVERIFY(window()->windowIcon().availableSizes().contains(QSize(32, 32)));
   }
 
   void smallerWindowScrollsAndControlsStayPut() {
-    form_->resize(300, 200);
-    QTRY_VERIFY(form_->clientScroll->verticalScrollBar()->isVisible());
-    QVERIFY(form_->clientScroll->horizontalScrollBar()->isVisible());
-    QCOMPARE(form_->Button1->geometry(), QRect(472, 464, 75, 25));
-    QCOMPARE(form_->ListBox1->geometry(), QRect(16, 16, 449, 473));
+    window()->resize(300, 200);
+    auto* scroll = window()->findChild<QScrollArea*>();
+    QVERIFY(scroll != nullptr);
+    QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+    QVERIFY(scroll->horizontalScrollBar()->isVisible());
+    QCOMPARE(button()->geometry(), QRect(472, 464, 75, 25));
+    QCOMPARE(list()->geometry(), QRect(16, 16, 449, 473));
   }
 
   void runWithoutConfigurationFile() {
     BoxAnswerer answerer;
     answerer.noteWhenSeen = [&](QMessageBox&) { return !form_->Button1->isEnabled(); };
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(form_->ListBox1->lines(), expectedRun({}, {}, {false, false, false, false}));
     // Four empty sources give four "Copy Failed" boxes, then the final box.
     QCOMPARE(answerer.seen().size(), std::size_t{5});
@@ -134,14 +138,14 @@ class FormTest : public QObject {
       QCOMPARE(box.caption, QStringLiteral("form_test"));
     }
     QVERIFY(form_->Button1->isEnabled());
-    QCOMPARE(form_->focusWidget(), static_cast<QWidget*>(form_->ListBox1));
+    QCOMPARE(window()->focusWidget(), static_cast<QWidget*>(list()));
     QVERIFY(!std::filesystem::exists(drives() / "c" / "Result" / "12345678"));
   }
 
   void workedExample() {
     writeIni(devcollect::testing::readFile(devcollect::testing::fixture("worked_example.ini")));
     BoxAnswerer answerer;
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(button(), Qt::LeftButton);
     const Four folders = {"D:\\Drivers\\Video", "D:\\Drivers\\Sound", "D:\\Drivers\\Net", ""};
     QCOMPARE(form_->ListBox1->lines(),
              expectedRun({"VGA1", "Audio B", "LAN-C", ""}, folders, {true, true, true, false}));
@@ -159,7 +163,7 @@ class FormTest : public QObject {
         ansi("메인보드") + "\r\n[Copy Folder Path]\r\nVGA1=D:\\Drivers\\Video\r\nAudio B=D:\\Drivers\\Sound\r\n" +
         "LAN-C=D:\\Drivers\\Net\r\n" + ansi("메인보드") + "=D:\\Drivers\\Board\r\n");
     BoxAnswerer answerer;
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(button(), Qt::LeftButton);
     const Four folders = {"D:\\Drivers\\Video", "D:\\Drivers\\Sound", "D:\\Drivers\\Net", "D:\\Drivers\\Board"};
     QCOMPARE(form_->ListBox1->lines(),
              expectedRun({"VGA1", "Audio B", "LAN-C", ansi("메인보드")}, folders, {true, true, true, true}));
@@ -172,7 +176,7 @@ class FormTest : public QObject {
     writeIni("[Device Name]\nGraphic Card=G\n[Copy Folder Path]\nG=D:\\Drivers\\Missing\n");
     BoxAnswerer answerer;
     answerer.noteWhenSeen = [&](QMessageBox&) { return !form_->Button1->isEnabled(); };
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(button(), Qt::LeftButton);
     QVERIFY(answerer.seen().size() >= 3);
     QVERIFY2(answerer.seen()[0].note, "the button must be disabled while the shell's window is up");
     QVERIFY2(answerer.seen()[0].text.contains(QStringLiteral("D:\\Drivers\\Missing")),
@@ -190,12 +194,12 @@ class FormTest : public QObject {
   void closeIsRefusedWhileARunIsInProgress() {
     writeIni("[Device Name]\nGraphic Card=G\n[Copy Folder Path]\nG=D:\\Drivers\\Missing\n");
     BoxAnswerer answerer;
-    answerer.noteWhenSeen = [&](QMessageBox&) { return !form_->close() && form_->isVisible(); };
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    answerer.noteWhenSeen = [&](QMessageBox&) { return !window()->close() && window()->isVisible(); };
+    QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(answerer.seen().size(), std::size_t{6});  // the copy's error, four "Copy Failed", the final box
     for (const auto& box : answerer.seen()) QVERIFY2(box.note, qPrintable(box.caption + ": " + box.text));
-    QCOMPARE(form_->ListBox1->count(), 17);
-    QVERIFY(form_->close());
+    QCOMPARE(list()->count(), 17);
+    QVERIFY(window()->close());
   }
 
   // An error raised on the copy's worker reaches the error box on the GUI
@@ -206,7 +210,7 @@ class FormTest : public QObject {
     const auto before = devcollect::shell::setShellWindowsFactory(
         [](HWND owner) { return std::make_unique<FailingWindows>(windowOf(owner)); });
     BoxAnswerer answerer;
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(button(), Qt::LeftButton);
     devcollect::shell::setShellWindowsFactory(before);
     QCOMPARE(answerer.seen().size(), std::size_t{1});
     QCOMPARE(answerer.seen()[0].text, QStringLiteral("The disk went away."));
@@ -215,18 +219,18 @@ class FormTest : public QObject {
     QCOMPARE(lines.size(), std::size_t{10});
     QCOMPARE(lines.back(), std::string("D:\\Drivers\\Video") + ansi(" 의 복사를 시작합니다."));
     QVERIFY(!form_->Button1->isEnabled());
-    QVERIFY(form_->close());
+    QVERIFY(window()->close());
   }
 
   void twoRunsAndTwoDevicesOnOneFolder() {
     writeIni("[Device Name]\nGraphic Card=X\nSound Card=X\n[Copy Folder Path]\nx=D:\\Drivers\\Video\n");
     BoxAnswerer answerer;
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(button(), Qt::LeftButton);
     const Four folders = {"D:\\Drivers\\Video", "D:\\Drivers\\Video", "", ""};
     const Lines run = expectedRun({"X", "X", "", ""}, folders, {true, true, false, false});
     QCOMPARE(form_->ListBox1->lines(), run);
-    form_->Button1->setFocus();
-    QTest::keyClick(form_->Button1, Qt::Key_Return);  // Enter starts the second run
+    button()->setFocus();
+    QTest::keyClick(button(), Qt::Key_Return);  // Enter starts the second run
     Lines twice = run;
     twice.insert(twice.end(), run.begin(), run.end());
     QCOMPARE(form_->ListBox1->lines(), twice);
@@ -239,20 +243,23 @@ class FormTest : public QObject {
   void refusedLineShowsTheErrorBoxAndLeavesTheButtonOff() {
     form_->ListBox1->setRowLimit(5);
     BoxAnswerer answerer;
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
-    QCOMPARE(form_->ListBox1->count(), 5);
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(list()->count(), 5);
     QCOMPARE(answerer.seen().size(), std::size_t{1});
     QCOMPARE(answerer.seen()[0].text, QStringLiteral("Unable to insert a line."));
     QCOMPARE(answerer.seen()[0].icon, QMessageBox::Critical);
     QCOMPARE(answerer.seen()[0].caption, QStringLiteral("form_test"));
     QVERIFY(!form_->Button1->isEnabled());
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);  // a disabled button starts nothing
-    QCOMPARE(form_->ListBox1->count(), 5);
-    QVERIFY2(form_->close(), "the run has ended: the window closes");
+    QTest::mouseClick(button(), Qt::LeftButton);  // a disabled button starts nothing
+    QCOMPARE(list()->count(), 5);
+    QVERIFY2(window()->close(), "the run has ended: the window closes");
   }
 
  private:
   [[nodiscard]] std::filesystem::path drives() const { return temp_->path() / "drives"; }
+  [[nodiscard]] QWidget* window() const { return widgetOf(*form_); }
+  [[nodiscard]] QPushButton* button() const { return widgetOf(*form_->Button1); }
+  [[nodiscard]] QListWidget* list() const { return widgetOf(*form_->ListBox1); }
   void writeIni(const std::string& bytes) const {
     devcollect::testing::writeFile(drives() / "c" / "Result" / "12345678" / "12345678.ini", bytes);
   }

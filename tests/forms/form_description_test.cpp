@@ -277,6 +277,7 @@ const ErrorTextRow kErrorTextRows[] = {
     {"ends in a closing parenthesis", [] { throw std::runtime_error("(x)"); }, "(x)"},
     {"ends in a question mark, which comes after the full stop", [] { throw std::runtime_error("Why?"); }, "Why?."},
     {"ends in a digit", [] { throw std::runtime_error("Error 5"); }, "Error 5."},
+    {"ends in a colon, which comes after the full stop", [] { throw std::runtime_error("a:"); }, "a:."},
     {"ends in a korean character", [] { throw std::runtime_error(ansi("오류")); }, ansi("오류") + "."},
     {"empty", [] { throw std::runtime_error(""); }, ""},
     {"not a std exception", [] { throw 42; }, "Unknown error."},

@@ -13,6 +13,7 @@
 #include "forms/application.h"
 #include "forms/controls.h"
 #include "forms/form_errors.h"
+#include "support/row_name.h"
 #include "text/ansi_text.h"
 
 namespace {
@@ -115,14 +116,35 @@ TEST_F(Win32Form, ABrokenDescriptionThrowsBeforeAnyWindowExists) {
   EXPECT_EQ(topLevelWindowsOfThisThread(), before);
 }
 
-TEST(Resources, TheVersionBlockNamesTheProgramAndItsVersion) {
+// A program file of the build: `fileName` in this program's folder, or this
+// program itself when it is empty.
+std::wstring programFile(const std::wstring& fileName) {
   wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring self(path, length);
+  if (fileName.empty()) return self;
+  return self.substr(0, self.find_last_of(L'\\') + 1) + fileName;
+}
+
+struct ProgramRow {
+  const char* name;
+  std::wstring fileName;
+};
+
+const ProgramRow kProgramRows[] = {
+    {"this test program", L""},
+    {"the program", L"devcollect.exe"},
+};
+
+class Resources : public ::testing::TestWithParam<ProgramRow> {};
+
+TEST_P(Resources, TheVersionBlockNamesTheProgramAndItsVersionBesideMainicon) {
+  const std::wstring path = programFile(GetParam().fileName);
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
   ASSERT_GT(size, 0u);
   std::vector<char> block(size);
-  ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, block.data()));
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
   void* value = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &value, &length));
@@ -133,8 +155,14 @@ TEST(Resources, TheVersionBlockNamesTheProgramAndItsVersion) {
   EXPECT_STREQ(static_cast<wchar_t*>(value), L"devcollect");
   ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\041203B5\\FileVersion", &value, &length));
   EXPECT_STREQ(static_cast<wchar_t*>(value), L"1.0");
-  EXPECT_NE(LoadIconW(GetModuleHandleW(nullptr), L"MAINICON"), nullptr);
+  const HMODULE module =
+      LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(module, nullptr);
+  EXPECT_NE(FindResourceW(module, L"MAINICON", MAKEINTRESOURCEW(14)), nullptr) << "the icon group MAINICON";
+  FreeLibrary(module);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, Resources, ::testing::ValuesIn(kProgramRows), devcollect::testing::RowName());
 
 TEST_F(Win32Form, AFormIsGoneWithItsWindow) {
   HWND window = nullptr;

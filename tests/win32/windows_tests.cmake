@@ -47,10 +47,10 @@ devcollect_wine_test(profile_kernel32_test SOURCES ${tests}/win32/profile_kernel
 
 # A program made as devcollect is, from Unit1.dfm, with test handlers; the
 # window tests start it and drive it.
-add_executable(test_form_app WIN32 ${tests}/win32/test_form_app.cpp ${DEVCOLLECT_RESOURCES})
+add_executable(test_form_app WIN32 ${tests}/win32/test_form_app.cpp)
 devcollect_embed_form(test_form_app ${PROJECT_SOURCE_DIR}/src/Unit1.dfm)
-devcollect_embed_form(test_form_app ${tests}/win32/Broken.dfm)
-target_link_libraries(test_form_app PRIVATE devcollect_forms)
+devcollect_embed_form(test_form_app ${tests}/fixtures/Broken.dfm)
+target_link_libraries(test_form_app PRIVATE devcollect_forms devcollect_resources)
 devcollect_warnings(test_form_app)
 
 add_library(devcollect_screen_driver STATIC ${tests}/win32/screen_driver.cpp)
@@ -74,7 +74,18 @@ add_test(NAME imports_check_refuses_other_dlls
 set_tests_properties(imports_check_refuses_other_dlls PROPERTIES
   PASS_REGULAR_EXPRESSION "imports advapi32.dll, which is not a system DLL of the list")
 
-devcollect_wine_test(form_win32_test SOURCES ${tests}/win32/form_win32_test.cpp ${DEVCOLLECT_RESOURCES}
-                     LIBRARIES devcollect_forms version)
+devcollect_wine_test(form_win32_test SOURCES ${tests}/win32/form_win32_test.cpp
+                     LIBRARIES devcollect_forms devcollect_resources version)
 devcollect_embed_form(form_win32_test ${PROJECT_SOURCE_DIR}/src/Unit1.dfm)
-devcollect_embed_form(form_win32_test ${tests}/win32/Broken.dfm)
+devcollect_embed_form(form_win32_test ${tests}/fixtures/Broken.dfm)
+
+# The real program under Wine, as a person uses it, on the fixed path
+# C:\\Result and the session's drive D:. It stands beside the test programs,
+# which start it from their own folder.
+set_target_properties(devcollect PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+devcollect_wine_test(program_wine_test SCREEN SOURCES ${tests}/win32/program_wine_test.cpp
+                     LIBRARIES devcollect_screen_driver)
+add_dependencies(program_wine_test devcollect)
+add_test(NAME imports_test_devcollect
+         COMMAND ${tests}/win32/imports_test.sh ${DEVCOLLECT_OBJDUMP} $<TARGET_FILE:devcollect>)
+add_dependencies(form_win32_test devcollect)

@@ -43,9 +43,12 @@ class TButton : public TControl {
   // The click event; loading binds it to the description's OnClick handler.
   TNotifyEvent OnClick;
 
+  // The side's state of the button; see TForm::native().
+  struct Native;
+  [[nodiscard]] Native& native() const { return *native_; }
+
  private:
   friend class TForm;
-  struct Native;
   std::unique_ptr<Native> native_;
 };
 
@@ -65,13 +68,22 @@ class TListBox : public TControl {
   // The rows as the list holds them, in CP949.
   [[nodiscard]] std::vector<std::string> lines() const;
 
+  // Names the list for assistive technologies (`utf8Name`); a button is
+  // named by its caption. On Qt the widget's accessible name; on Win32 the
+  // system names a list by the label before it, and a form without labels
+  // leaves it unnamed there, so the name is kept without effect.
+  void setAccessibleName(const std::string& utf8Name);
+
   // The most rows the list takes; a seam for tests, by default the most the
   // control can hold.
   void setRowLimit(int limit) { rowLimit_ = limit; }
 
+  // The side's state of the list; see TForm::native().
+  struct Native;
+  [[nodiscard]] Native& native() const { return *native_; }
+
  private:
   friend class TForm;
-  struct Native;
   std::unique_ptr<Native> native_;
   int rowLimit_ = INT_MAX;
 };

@@ -88,20 +88,30 @@ class TForm : public TObject {
   ~TForm() override;
 
   // The window system's handle of the form's window: null before loadForm,
-  // and once the window has been destroyed (after the main form's close).
+  // and once the window has been destroyed (on Win32 after the main form's
+  // close; a Qt window closes hidden and goes with its form).
   [[nodiscard]] HWND Handle() const;
 
+  // The side's window state (forms/qt, forms/win32): complete only in the
+  // side's own files and in their test seams, which reach it through native().
+  struct Native;
+  [[nodiscard]] Native& native() const { return *native_; }
+
  protected:
-  // Loads `description`: reads its layout, checks it against `bindings`,
-  // creates the window (hidden) and the controls with every property set, and
-  // binds the fields and events. Throws FormError, before any window exists,
-  // when the description cannot be read or does not agree with `bindings`.
+  // Loads `description`, once: reads its layout, checks it against
+  // `bindings`, creates the window (hidden) and the controls with every
+  // property set, and binds the fields and events. Throws FormError, before
+  // any window exists, when the description cannot be read or does not agree
+  // with `bindings`, or when the form has been loaded already.
   void loadForm(const FormResource& description, const FormBindings& bindings);
 
  private:
   friend class TApplication;
-  struct Native;  // the side's window state
-  FormLayout layout_;  // as loaded; the side builds and adjusts its window from it
+  // The side's share of loadForm: the window and its controls' windows, made
+  // from `layout` for controls_. Throws when the window system refuses one.
+  void createWindow(const FormLayout& layout);
+
+  FormLayout layout_;                                // as loaded; the side builds and adjusts its window from it
   std::vector<std::unique_ptr<TControl>> controls_;  // in tab order
   std::unique_ptr<Native> native_;
 };

@@ -2,7 +2,7 @@
 // Work on a thread of its own whose error is raised again on the thread that
 // waits for it. The shell's windows run each file operation this way: the
 // operation on a worker, the windows on the calling thread. Who catches what
-// in the program as a whole is written once, in app/application.h.
+// in the program as a whole is written once, in forms/application.h.
 
 #include <chrono>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #pragma once
-// On Windows the Windows types are the system's own. This folder stands first
-// on the include path of the Windows build, so that "windows_types.h",
-// "profile/private_profile.h" and "shell/shell_api.h" name the system's
-// declarations there and the stand-ins' declarations on Linux.
+// On Windows the Windows types are the system's own. The Windows build puts
+// this folder on the include path where the Linux build has the stand-ins'
+// public headers, so that "windows_types.h", "profile/private_profile.h" and
+// "shell/shell_api.h" name the system's declarations there.
 
 #include <windows.h>

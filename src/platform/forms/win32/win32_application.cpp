@@ -160,26 +160,15 @@ TApplication::TApplication(int& argc, char** argv) : native_(std::make_unique<Na
 }
 
 TApplication::~TApplication() {
-  // Out of forms_ first, so that no window message meanwhile finds a main
-  // form half destroyed.
-  auto forms = std::move(forms_);
-  forms_.clear();
-  while (!forms.empty()) forms.pop_back();
+  destroyForms();
   if (native_->window != nullptr) DestroyWindow(native_->window);
   win32::theApplicationWindow = nullptr;
   if (Application == this) Application = nullptr;
 }
 
-void TApplication::adoptForm(std::unique_ptr<TForm> form) { forms_.push_back(std::move(form)); }
-
-void TApplication::failedForm(std::exception_ptr error) noexcept {
-  formFailed_ = true;
-  HandleException(error);
-}
-
 int TApplication::Run() {
-  TForm* mainForm = MainForm();
-  if (formFailed_ || mainForm == nullptr || mainForm->Handle() == nullptr) return 1;
+  TForm* mainForm = mainFormToRun();
+  if (mainForm == nullptr) return 1;
   const int request = win32::startupShowRequest();
   if (request == SW_SHOWMINNOACTIVE) {
     // Started minimised: the application's window stands minimised on the

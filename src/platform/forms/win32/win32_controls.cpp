@@ -69,6 +69,12 @@ std::vector<std::string> TListBox::lines() const {
   return rows;
 }
 
+void TListBox::setAccessibleName(const std::string& utf8Name) {
+  // Assistive technologies name a list box by the static label before it;
+  // the form has none (see forms/controls.h).
+  (void)utf8Name;
+}
+
 namespace devcollect::forms::win32 {
 
 namespace {

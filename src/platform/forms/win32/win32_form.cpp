@@ -324,31 +324,4 @@ TForm::~TForm() {
 
 HWND TForm::Handle() const { return native_ != nullptr ? native_->window : nullptr; }
 
-void TForm::loadForm(const FormResource& description, const FormBindings& bindings) {
-  FormLayout layout = loadFormLayout(description.text, description.fileName);
-  checkBindings(layout, bindings);
-  for (const ControlLayout& control : layout.controls) {
-    if (control.kind == ControlClass::Button) {
-      controls_.push_back(std::make_unique<TButton>(control.name));
-    } else {
-      controls_.push_back(std::make_unique<TListBox>(control.name));
-    }
-  }
-  native_->createWindow(layout);
-  for (std::size_t i = 0; i < layout.controls.size(); ++i) {
-    const ControlLayout& control = layout.controls[i];
-    for (const auto& field : bindings.controls()) {
-      if (field.name != control.name) continue;
-      if (control.kind == ControlClass::Button) {
-        *static_cast<TButton**>(field.field) = static_cast<TButton*>(controls_[i].get());
-      } else {
-        *static_cast<TListBox**>(field.field) = static_cast<TListBox*>(controls_[i].get());
-      }
-    }
-    if (control.onClick.empty()) continue;
-    for (const auto& handler : bindings.handlers()) {
-      if (handler.name == control.onClick) static_cast<TButton*>(controls_[i].get())->OnClick = handler.event;
-    }
-  }
-  layout_ = std::move(layout);
-}
+void TForm::createWindow(const FormLayout& layout) { native_->createWindow(layout); }

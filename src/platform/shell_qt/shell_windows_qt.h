@@ -19,13 +19,12 @@
 //
 // The operation runs on a worker thread (shell/worker_thread.h) while the GUI
 // thread runs these windows and answers the worker's questions. Who catches
-// which error is written in app/application.h.
+// which error is written in forms/application.h.
 
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 
-#include "app/window_handle.h"
 #include "shell/shell_windows.h"
 
 class CopyProgressDialog;

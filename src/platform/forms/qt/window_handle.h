@@ -1,9 +1,9 @@
 #pragma once
-// Window handles: the HWND of a top-level widget, and back.
+// Window handles on Qt: the HWND of a top-level widget, and back.
 
 #include <QWidget>
 
-#include "windows_types.h"
+#include "forms/form.h"
 
 // The handle of `window`, which stays valid as long as the window exists.
 [[nodiscard]] HWND handleOf(QWidget* window);

@@ -1,4 +1,4 @@
-#include "app/window_placement.h"
+#include "forms/qt/window_placement.h"
 
 #include <algorithm>
 #include <cmath>

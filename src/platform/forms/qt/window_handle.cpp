@@ -1,4 +1,4 @@
-#include "app/window_handle.h"
+#include "forms/qt/window_handle.h"
 
 #include <QApplication>
 

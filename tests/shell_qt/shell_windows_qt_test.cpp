@@ -1,58 +1,37 @@
-// The application object, the boxes, the controls and the shell's windows,
-// under the offscreen platform.
+// The copy's windows in Qt (progress, questions, errors) and every box's
+// frame and text, under the offscreen platform.
+
+#include "shell_qt/shell_windows_qt.h"
 
 #include <sys/stat.h>
 
-#include <QAccessible>
 #include <QCheckBox>
 #include <QFontInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollBar>
 #include <QThread>
 #include <QtTest/QTest>
 #include <stdexcept>
 #include <thread>
 
-#include "app/app_errors.h"
-#include "app/application.h"
-#include "app/controls.h"
-#include "app/copy_progress_dialog.h"
-#include "app/fixed_dialog.h"
-#include "app/message_box.h"
-#include "app/shell_windows_qt.h"
-#include "app/window_handle.h"
-#include "app/window_placement.h"
+#include "forms/application.h"
+#include "forms/dialogs.h"
+#include "forms/qt/qt_dialogs.h"
 #include "paths/windows_path.h"
 #include "shell/file_operation.h"
+#include "shell_qt/copy_progress_dialog.h"
+#include "shell_qt/fixed_dialog.h"
 #include "support/box_answerer.h"
 #include "support/temp_dir.h"
 #include "support/tree.h"
 #include "text/ansi_text.h"
 
 using devcollect::shell::Decision;
-using devcollect::testing::Answer;
 using devcollect::testing::BoxAnswerer;
 using namespace std::chrono_literals;
 
 namespace {
-
-// An object whose event handler raises an error, as a faulty handler would.
-class ThrowingObject : public QObject {
- public:
-  int handled = 0;
-  bool event(QEvent* event) override {
-    if (event->type() == QEvent::User) throw std::runtime_error("Unable to insert a line");
-    if (event->type() == QEvent::User + 1) {
-      ++handled;
-      return true;
-    }
-    return QObject::event(event);
-  }
-};
 
 // An operation that only counts, for the progress window.
 class FakeOperation : public devcollect::shell::RunningOperation {
@@ -160,7 +139,7 @@ QAbstractButton* buttonNamed(QMessageBox& box, const QString& text) {
 // in it (a path, a value of the INI file), answered by `answerer`.
 void showBox(const QString& kind, const std::string& text) {
   if (kind == QLatin1String("message box")) return showMessageBox(devcollect::text::utf8ToCp949(text));
-  if (kind == QLatin1String("error box")) return showErrorBox(QString::fromStdString(text));
+  if (kind == QLatin1String("error box")) return showErrorBox(devcollect::text::utf8ToCp949(text));
   QWidget owner;
   owner.show();
   QtShellWindows windows(&owner);
@@ -173,152 +152,9 @@ void showBox(const QString& kind, const std::string& text) {
 
 }  // namespace
 
-class AppTest : public QObject {
+class ShellWindowsQtTest : public QObject {
   Q_OBJECT
  private slots:
-  void titleFollowsTheProgramFileName_data() {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("title");
-    QTest::newRow("upper case with extension") << "TOOL.EXE"
-                                               << "Tool";
-    QTest::newRow("cut at the first full stop") << "my.tool.exe"
-                                                << "my";
-    QTest::newRow("the program") << "devcollect"
-                                 << "devcollect";
-    QTest::newRow("folder dropped, first letter kept") << "/usr/bin/DevCollect"
-                                                       << "Devcollect";
-    QTest::newRow("empty") << ""
-                           << "";
-  }
-  void titleFollowsTheProgramFileName() {
-    QFETCH(QString, file);
-    QFETCH(QString, title);
-    QCOMPARE(TApplication::titleFromFileName(file), title);
-  }
-
-  void titleOfThisProgram() { QCOMPARE(Application->Title(), QStringLiteral("app_test")); }
-
-  void fullStopRule_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Unable to insert a line"
-                            << "Unable to insert a line.";
-    QTest::newRow("digit") << "Error 5"
-                           << "Error 5.";
-    QTest::newRow("Hangul") << "실패"
-                            << "실패.";
-    QTest::newRow("colon comes after the full stop") << "a:"
-                                                     << "a:.";
-    QTest::newRow("full stop") << "Done."
-                               << "Done.";
-    QTest::newRow("exclamation mark") << "Stop!"
-                                      << "Stop!";
-    QTest::newRow("closing parenthesis") << "(x)"
-                                         << "(x)";
-    QTest::newRow("blank") << "end "
-                           << "end ";
-    QTest::newRow("empty") << ""
-                           << "";
-  }
-  void fullStopRule() {
-    QFETCH(QString, text);
-    QFETCH(QString, shown);
-    QCOMPARE(TApplication::withFullStop(text), shown);
-  }
-
-  void errorEscapingAHandlerShowsTheErrorBoxAndTheLoopGoesOn() {
-    BoxAnswerer answerer;
-    ThrowingObject object;
-    QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
-    QCoreApplication::postEvent(&object, new QEvent(QEvent::Type(QEvent::User + 1)));
-    QTRY_COMPARE(object.handled, 1);
-    QCOMPARE(answerer.seen().size(), std::size_t{1});
-    const auto& box = answerer.seen().front();
-    QCOMPARE(box.caption, QStringLiteral("app_test"));
-    QCOMPARE(box.text, QStringLiteral("Unable to insert a line."));
-    QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
-  }
-
-  void messageBoxClosesAlikeByEveryWay_data() {
-    QTest::addColumn<int>("way");
-    QTest::newRow("Enter") << int(Answer::Enter);
-    QTest::newRow("Esc") << int(Answer::Escape);
-    QTest::newRow("close button") << int(Answer::CloseButton);
-    QTest::newRow("OK") << int(Answer::ClickFirstButton);
-  }
-  void messageBoxClosesAlikeByEveryWay() {
-    QFETCH(int, way);
-    BoxAnswerer answerer;
-    answerer.answer = Answer(way);
-    showMessageBox(devcollect::text::ansi("모든 폴더의 복사를 완료하였습니다."));
-    QCOMPARE(answerer.seen().size(), std::size_t{1});
-    const auto& box = answerer.seen().front();
-    QCOMPARE(box.text, QStringLiteral("모든 폴더의 복사를 완료하였습니다."));
-    QCOMPARE(box.caption, QStringLiteral("app_test"));
-    QCOMPARE(box.icon, QMessageBox::NoIcon);
-    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
-  }
-
-  void messageBoxStandsInTheCentreOfTheScreen() {
-    QWidget elsewhere;
-    elsewhere.setGeometry(0, 0, 100, 100);
-    elsewhere.show();
-    BoxAnswerer answerer;
-    showMessageBox("Copy Failed");
-    QCOMPARE(answerer.seen().size(), std::size_t{1});
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QPoint centre = answerer.seen().front().frame.center();
-    QVERIFY2((centre - screen.center()).manhattanLength() <= 2,
-             qPrintable(QStringLiteral("box centre %1,%2").arg(centre.x()).arg(centre.y())));
-  }
-
-  void listAppendsAndRefuses() {
-    TListBox list;
-    list.resize(449, 473);
-    const std::string wide(400, 'W');
-    for (int i = 0; i < 60; ++i) list.appendLine(i == 3 ? wide : devcollect::text::ansi("줄 ") + std::to_string(i));
-    QCOMPARE(list.count(), 60);
-    QCOMPARE(list.lines()[0], devcollect::text::ansi("줄 0"));
-    QCOMPARE(list.lines()[3], wide);
-    QCOMPARE(list.currentRow(), -1);                 // appending selects nothing
-    QCOMPARE(list.verticalScrollBar()->value(), 0);  // and scrolls nowhere
-    QCOMPARE(list.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(list.sizeHintForRow(0), 13);
-    list.setRowLimit(60);
-    QVERIFY_THROWS_EXCEPTION(LineInsertError, list.appendLine("one more"));
-    QCOMPARE(list.count(), 60);
-  }
-
-  void enterPressesTheButtonOnlyWithFocus() {
-    QWidget window;
-    auto* button = new TButton(&window);
-    auto* other = new TListBox(&window);
-    other->move(0, 40);
-    int clicks = 0;
-    connect(button, &QPushButton::clicked, [&] { ++clicks; });
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    button->setFocus();
-    QTest::keyClick(button, Qt::Key_Return);
-    QTest::keyClick(button, Qt::Key_Enter);
-    QTest::keyClick(button, Qt::Key_Space);
-    QCOMPARE(clicks, 3);
-    other->setFocus();
-    QTest::keyClick(other, Qt::Key_Return);
-    button->setEnabled(false);
-    QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(clicks, 3);
-  }
-
-  void handlesNameLiveWindowsOnly() {
-    auto* window = new QWidget;
-    const HWND handle = handleOf(window);
-    QCOMPARE(windowOf(handle), window);
-    delete window;
-    QCOMPARE(windowOf(handle), static_cast<QWidget*>(nullptr));
-  }
-
   void progressWindowShowsWhatGoesWhereCountsAndCancels() {
     FakeOperation operation;
     operation.source = "D:\\<b>드라이버</b>\\그래픽";  // a crafted name stays text
@@ -570,23 +406,6 @@ class AppTest : public QObject {
     QVERIFY2(width >= wanted, qPrintable(QStringLiteral("%1 px wide, the caption needs %2").arg(width).arg(wanted)));
   }
 
-  // "Copy Failed" is short; the box must still show its caption whole.
-  void shortTextStillShowsTheWholeCaption() {
-    BoxAnswerer answerer;
-    int width = 0;
-    int captionAdvance = 0;
-    answerer.noteWhenSeen = [&](QMessageBox& box) {
-      width = box.width();
-      QFont bold = box.font();
-      bold.setBold(true);
-      captionAdvance = QFontMetrics(bold).horizontalAdvance(box.windowTitle());
-      return true;
-    };
-    showMessageBox("Copy Failed");
-    QVERIFY2(width > 2 * captionAdvance,
-             qPrintable(QStringLiteral("%1 px for a caption of %2").arg(width).arg(captionAdvance)));
-  }
-
   // An error raised on the copy's worker comes out on the GUI thread, once
   // the worker has ended, and leaves no window of the copy behind.
   void workerErrorIsRaisedOnTheGuiThread_data() {
@@ -675,42 +494,14 @@ class AppTest : public QObject {
     QCOMPARE(owner.clicks, 1);
   }
 
-  void formIsAFrameToAssistiveTechnologies() {
-    QWidget form;
-    QDialog dialog;
-    QCOMPARE(QAccessible::queryAccessibleInterface(&form)->role(), QAccessible::Window);
-    QCOMPARE(QAccessible::queryAccessibleInterface(&dialog)->role(), QAccessible::Dialog);
-  }
-
-  // At scale 1 the form keeps its place; a screen that cannot hold it there
-  // (scaled, or small) gets it shrunk in proportion and moved wholly onto it.
-  void fitOnScreen_data() {
-    QTest::addColumn<QRect>("available");
-    QTest::addColumn<QRect>("placed");
-    const QRect form(192, 114, 570, 540);
-    QTest::newRow("1024x768 at scale 1") << QRect(0, 0, 1024, 768) << form;
-    QTest::newRow("1024x768 at scale 1.25: moved up") << QRect(0, 0, 819, 614) << QRect(192, 74, 570, 540);
-    QTest::newRow("1280x1024 at scale 2: shrunk and moved") << QRect(0, 0, 640, 512) << QRect(100, 0, 540, 512);
-    QTest::newRow("a panel on the left") << QRect(300, 0, 724, 768) << QRect(300, 114, 570, 540);
-    QTest::newRow("a second screen to the right") << QRect(1024, 0, 800, 600) << QRect(1024, 60, 570, 540);
-    QTest::newRow("no screen known") << QRect() << form;
-  }
-  void fitOnScreen() {
-    QFETCH(QRect, available);
-    QFETCH(QRect, placed);
-    const QRect form(192, 114, 570, 540);
-    QCOMPARE(::fitOnScreen(form, available), placed);
-    if (!available.isEmpty()) QVERIFY(available.contains(::fitOnScreen(form, available)));
-  }
-
  private:
   static void ASSERT_FIFO(const std::filesystem::path& path) { QVERIFY(mkfifo(path.c_str(), 0644) == 0); }
 };
 
 int main(int argc, char** argv) {
   TApplication application(argc, argv);
-  AppTest test;
+  ShellWindowsQtTest test;
   return QTest::qExec(&test, argc, argv);
 }
 
-#include "app_test.moc"
+#include "shell_windows_qt_test.moc"

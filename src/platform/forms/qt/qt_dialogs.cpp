@@ -1,17 +1,25 @@
-#include "app/message_box.h"
+// The message box and the error box on Qt: fixed message boxes, moved to the
+// centre of the screen as they show.
+
+#include "forms/qt/qt_dialogs.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/application.h"
+#include "forms/application.h"
+#include "forms/dialogs.h"
 #include "text/ansi_text.h"
 
 namespace {
 
 QString caption() {
-  if (auto* app = qobject_cast<TApplication*>(QCoreApplication::instance())) return app->Title();
+  if (Application != nullptr) return QString::fromStdString(Application->Title());
   return QCoreApplication::applicationName();
+}
+
+QString shown(const std::string& ansiText) {
+  return QString::fromStdString(devcollect::text::cp949ToUtf8Lossy(ansiText));
 }
 
 // Shows `box` (modal to the whole program) and returns once it is closed.
@@ -38,12 +46,11 @@ void CenteredMessageBox::showEvent(QShowEvent* event) {
 }
 
 void showMessageBox(const std::string& ansiText) {
-  CenteredMessageBox box(QMessageBox::NoIcon, caption(),
-                         QString::fromStdString(devcollect::text::cp949ToUtf8Lossy(ansiText)));
+  CenteredMessageBox box(QMessageBox::NoIcon, caption(), shown(ansiText));
   showModal(box);
 }
 
-void showErrorBox(const QString& text) {
-  CenteredMessageBox box(QMessageBox::Critical, caption(), text);
+void showErrorBox(const std::string& ansiText) {
+  CenteredMessageBox box(QMessageBox::Critical, caption(), shown(ansiText));
   showModal(box);
 }

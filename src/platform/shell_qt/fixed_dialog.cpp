@@ -1,4 +1,4 @@
-#include "app/fixed_dialog.h"
+#include "shell_qt/fixed_dialog.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "app/copy_progress_dialog.h"
+#include "shell_qt/copy_progress_dialog.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/fixed_dialog.h"
+#include "shell_qt/fixed_dialog.h"
 
 namespace {
 

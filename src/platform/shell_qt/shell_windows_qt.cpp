@@ -1,4 +1,4 @@
-#include "app/shell_windows_qt.h"
+#include "shell_qt/shell_windows_qt.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <exception>
 
-#include "app/copy_progress_dialog.h"
-#include "app/fixed_dialog.h"
 #include "shell/worker_thread.h"
+#include "shell_qt/copy_progress_dialog.h"
+#include "shell_qt/fixed_dialog.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ auto QtShellWindows::onGuiThread(Ask ask) -> decltype(ask()) {
   if (QThread::currentThread() == qApp->thread()) return ask();
   std::optional<decltype(ask())> answer;
   std::exception_ptr error;
-  // Caught before Qt's frames, raised again on the worker (app/application.h).
+  // Caught before Qt's frames, raised again on the worker (forms/application.h).
   QMetaObject::invokeMethod(
       qApp,
       [&] {

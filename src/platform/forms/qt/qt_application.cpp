@@ -1,0 +1,104 @@
+// The application object on Qt: the QApplication with the program's title,
+// icon and font, the shell's windows installed, and the message loop.
+
+#include "forms/qt/qt_application.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QFileInfo>
+#include <QIcon>
+#include <QWidget>
+#include <cstdio>
+
+#include "forms/application.h"
+#include "forms/qt/qt_controls.h"
+#include "forms/qt/qt_dialogs.h"
+#include "forms/qt/window_handle.h"
+#include "shell/shell_windows.h"
+#include "shell_qt/shell_windows_qt.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// The family of every window of the program: it has Hangul and Latin alike,
+// so no text mixes two fonts.
+const QString kWindowFont = QStringLiteral("NanumGothic");
+
+// A form, a top-level window that is not a dialog, is a frame to assistive
+// technologies (Qt's window role); Qt would take it for a client area.
+QAccessibleInterface* formAccessible(const QString& className, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (className != QLatin1String("QWidget") || widget == nullptr || !widget->isWindow()) return nullptr;
+  return new QAccessibleWidget(widget, QAccessible::Window);
+}
+
+}  // namespace
+
+bool QtApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    if (Application != nullptr) Application->HandleException(std::current_exception());
+    return true;
+  }
+}
+
+QString titleFromFileName(const QString& fileName) {
+  QString name = QFileInfo(fileName).fileName();
+  const qsizetype dot = name.indexOf(QLatin1Char('.'));
+  if (dot >= 0) name.truncate(dot);
+  if (name.isEmpty()) return name;
+  return name.left(1) + name.mid(1).toLower();
+}
+
+struct TApplication::Native {
+  Native(int& argc, char** argv) : application(argc, argv) {}
+  QtApplication application;
+};
+
+TApplication::TApplication(int& argc, char** argv) : native_(std::make_unique<Native>(argc, argv)) {
+  // The icon lives in this static library; the linker keeps it only when named.
+  Q_INIT_RESOURCE(devcollect);
+  const QString title = titleFromFileName(QFileInfo(QApplication::applicationFilePath()).fileName());
+  title_ = title.toStdString();
+  // The name Linux desktops show for the program (WM_CLASS); the window's own
+  // title bar keeps the window's caption alone.
+  QApplication::setApplicationName(title);
+  // Ties the window to its desktop entry where the class name is not used (Wayland's app id).
+  QGuiApplication::setDesktopFileName(QStringLiteral(DEVCOLLECT_APP_ID));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.ico")));
+  QFont font = QApplication::font();
+  font.setFamilies({kWindowFont});
+  QApplication::setFont(font);
+  QAccessible::installFactory(formAccessible);
+  devcollect::shell::setShellWindowsFactory(
+      [](HWND owner) { return std::make_unique<QtShellWindows>(windowOf(owner)); });
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  QAccessible::removeFactory(formAccessible);
+  devcollect::shell::setShellWindowsFactory(nullptr);
+  // The forms go before the QApplication that their windows need.
+  destroyForms();
+  if (Application == this) Application = nullptr;
+}
+
+int TApplication::Run() {
+  TForm* mainForm = mainFormToRun();
+  if (mainForm == nullptr) return 1;
+  // Linux has no show request: the main form shows in its normal state.
+  widgetOf(*mainForm)->show();
+  QApplication::exec();
+  return 0;
+}
+
+void TApplication::HandleException(std::exception_ptr error) noexcept {
+  try {
+    showErrorBox(errorBoxText(error));
+  } catch (...) {
+    // No memory for the box: what needs none.
+    std::fputs("Unknown error.\n", stderr);
+  }
+}
