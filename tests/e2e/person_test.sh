@@ -85,8 +85,14 @@ need_ordinary_user() {
   local uid gid
   uid=$(id -u nobody 2>/dev/null) || skip "an ordinary user is needed and there is no user nobody"
   gid=$(id -g nobody)
-  setpriv --reuid="$uid" --regid="$gid" --clear-groups test -x "$program" ||
-    skip "the user nobody cannot run $program"
+  if ! setpriv --reuid="$uid" --regid="$gid" --clear-groups test -x "$program"; then
+    # The build lies where nobody may not go (under /root, say): a copy of
+    # the program in the work folder is the same program.
+    cp "$program" "$work/devcollect"
+    program=$work/devcollect
+    setpriv --reuid="$uid" --regid="$gid" --clear-groups test -x "$program" ||
+      skip "the user nobody cannot run the program, not even a copy of it in $work"
+  fi
   as_user=(setpriv --reuid="$uid" --regid="$gid" --clear-groups)
   chown -R "$uid:$gid" "$work"
 }
