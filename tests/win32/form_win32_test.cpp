@@ -1,6 +1,7 @@
 // The Win32 side inside one program, without a person: the font and the
-// controls that loading a description makes, the list's lines, and loading
-// errors, which leave no window behind.
+// controls that loading a description makes, the list's lines, the scroll
+// bars that the window's size needs, and loading errors, which leave no
+// window behind.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -15,26 +16,15 @@
 #include "forms/form_errors.h"
 #include "support/row_name.h"
 #include "text/ansi_text.h"
+#include "win32/form_controls.h"
+#include "win32/test_form.h"
 
 namespace {
 
+using devcollect::testing::controlOf;
+using devcollect::testing::Place;
+using devcollect::testing::placeOf;
 using devcollect::text::ansi;
-
-class TTestForm1 : public TForm {
- public:
-  TButton* Button1 = nullptr;
-  TListBox* ListBox1 = nullptr;
-
-  explicit TTestForm1(const FormResource& description) {
-    loadForm(description, FormBindings()
-                              .control("Button1", Button1)
-                              .control("ListBox1", ListBox1)
-                              .handler("Button1Click", this, &TTestForm1::Button1Click));
-  }
-  void Button1Click(TObject* Sender) { lastSender = Sender; }
-
-  TObject* lastSender = nullptr;
-};
 
 class Win32Form : public ::testing::Test {
  protected:
@@ -163,6 +153,89 @@ TEST_P(Resources, TheVersionBlockNamesTheProgramAndItsVersionBesideMainicon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Resources, ::testing::ValuesIn(kProgramRows), devcollect::testing::RowName());
+
+// Sizes the inside of `window` (its client area with any scroll bars) to
+// `width` by `height`, as the frame of a window without bars takes it.
+void sizeInside(HWND window, int width, int height) {
+  RECT frame{0, 0, width, height};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE) & ~(WS_HSCROLL | WS_VSCROLL)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
+  SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The controls cover 547 by 489 pixels of the client area (Button1's right
+// and bottom edges). Sizes are the window's inside, bars included; a bar
+// takes kBar pixels.
+constexpr int kCoveredWidth = 547;
+constexpr int kCoveredHeight = 489;
+constexpr int kBar = 17;
+
+struct InsideRow {
+  const char* name;
+  int width;
+  int height;
+  bool horizontalBar;
+  bool verticalBar;
+};
+
+const InsideRow kInsideRows[] = {
+    {"as large as the controls", kCoveredWidth, kCoveredHeight, false, false},
+    {"a pixel narrower", kCoveredWidth - 1, 600, true, false},
+    {"a pixel lower", 700, kCoveredHeight - 1, false, true},
+    {"narrower with room for the bar", kCoveredWidth - 1, kCoveredHeight + kBar, true, false},
+    {"narrower and the bar leaves it too low", kCoveredWidth - 1, kCoveredHeight + kBar - 1, true, true},
+    {"lower and the bar leaves it too narrow", kCoveredWidth + kBar - 1, kCoveredHeight - 1, true, true},
+    {"lower with room for the bar", kCoveredWidth + kBar, kCoveredHeight - 1, false, true},
+    {"smaller both ways", 300, 250, true, true},
+};
+
+class Inside : public Win32Form, public ::testing::WithParamInterface<InsideRow> {};
+
+// The window's own bars show only where its inside is smaller than the
+// controls need; at their far ends Button1 stands at the client area's edge,
+// both controls moved alike; grown back, the bars go and the controls stand
+// at their places. Scrolled here by the bars' own requests; a person's
+// scrolling is in scroll_test.cpp.
+TEST_P(Inside, ShowsTheBarsThatItsSizeNeedsAndTheyReachTheControls) {
+  const InsideRow& row = GetParam();
+  ASSERT_EQ(GetSystemMetrics(SM_CXVSCROLL), kBar);
+  ASSERT_EQ(GetSystemMetrics(SM_CYHSCROLL), kBar);
+  TTestForm1 form(Unit1_dfm);
+  const HWND window = form.Handle();
+  const HWND button = controlOf(window, L"Button");
+  const HWND list = controlOf(window, L"ListBox");
+  RECT client;
+  GetClientRect(window, &client);
+  const int openWidth = client.right;
+  const int openHeight = client.bottom;
+  const Place buttonAtPlace = placeOf(button);
+  const Place listAtPlace = placeOf(list);
+
+  sizeInside(window, row.width, row.height);
+  const LONG style = GetWindowLongW(window, GWL_STYLE);
+  EXPECT_EQ((style & WS_HSCROLL) != 0, row.horizontalBar);
+  EXPECT_EQ((style & WS_VSCROLL) != 0, row.verticalBar);
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, row.width - (row.verticalBar ? kBar : 0));
+  EXPECT_EQ(client.bottom, row.height - (row.horizontalBar ? kBar : 0));
+  EXPECT_EQ(placeOf(button), buttonAtPlace) << "a smaller window moves nothing";
+  EXPECT_EQ(placeOf(list), listAtPlace);
+
+  SendMessageW(window, WM_HSCROLL, SB_RIGHT, 0);
+  SendMessageW(window, WM_VSCROLL, SB_BOTTOM, 0);
+  const int dx = row.horizontalBar ? client.right - kCoveredWidth : 0;
+  const int dy = row.verticalBar ? client.bottom - kCoveredHeight : 0;
+  EXPECT_EQ(placeOf(button), buttonAtPlace.movedBy(dx, dy)) << "at the far ends Button1's edges meet the client area's";
+  EXPECT_EQ(placeOf(list), listAtPlace.movedBy(dx, dy));
+
+  sizeInside(window, openWidth, openHeight);
+  EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0);
+  EXPECT_EQ(placeOf(button), buttonAtPlace);
+  EXPECT_EQ(placeOf(list), listAtPlace);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Inside, ::testing::ValuesIn(kInsideRows), devcollect::testing::RowName());
 
 TEST_F(Win32Form, AFormIsGoneWithItsWindow) {
   HWND window = nullptr;

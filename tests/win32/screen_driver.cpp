@@ -58,6 +58,23 @@ BOOL CALLBACK matchWindow(HWND window, LPARAM parameter) {
   return TRUE;
 }
 
+// The X window that Wine made for the top-level `window`, as xdotool names
+// it. Wine names it in this property: no search of the X tree, whose windows
+// come and go meanwhile.
+std::string xWindowOf(HWND window) {
+  const auto xWindow = reinterpret_cast<std::uintptr_t>(GetPropW(window, L"__wine_x11_whole_window"));
+  if (xWindow == 0) throw std::runtime_error("the window has no X window");
+  return std::to_string(xWindow);
+}
+
+// xdotool's arguments that move the pointer to `point`. No --sync: xdotool
+// then waits 15 s when the pointer is there already.
+std::string pointerTo(POINT point) { return "mousemove " + std::to_string(point.x) + " " + std::to_string(point.y); }
+
+void pointerActs(const std::string& args, const char* what) {
+  if (xdotool(args) != 0) throw std::runtime_error(std::string("xdotool could not ") + what);
+}
+
 }  // namespace
 
 int xdotool(const std::string& args) {
@@ -90,23 +107,37 @@ int xdotool(const std::string& args) {
 }
 
 void pressKeys(HWND window, const std::string& keys) {
-  // Wine names the X window of each top-level window in this property: no
-  // search of the X tree, whose windows come and go meanwhile.
-  const auto xWindow = reinterpret_cast<std::uintptr_t>(GetPropW(window, L"__wine_x11_whole_window"));
-  if (xWindow == 0) throw std::runtime_error("the window has no X window");
-  const int status = xdotool("windowactivate --sync " + std::to_string(xWindow) + " key --delay 120 " + keys);
+  const int status = xdotool("windowactivate --sync " + xWindowOf(window) + " key --delay 120 " + keys);
   if (status != 0) throw std::runtime_error("xdotool could not press " + keys);
 }
 
 void clickOn(HWND window) {
   RECT rect;
   GetWindowRect(window, &rect);
-  const int x = (rect.left + rect.right) / 2;
-  const int y = (rect.top + rect.bottom) / 2;
-  // No --sync: xdotool then waits 15 s when the pointer is there already.
-  if (xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1") != 0) {
-    throw std::runtime_error("xdotool could not click");
-  }
+  clickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+}
+
+void clickAt(POINT point) { pointerActs(pointerTo(point) + " click 1", "click"); }
+
+void drag(POINT from, POINT to) {
+  // Paced as a hand moves, so that the window sees the press, the way and the
+  // release apart.
+  pointerActs(pointerTo(from) + " sleep 0.2 mousedown 1 sleep 0.2 " + pointerTo(to) + " sleep 0.2 mouseup 1", "drag");
+}
+
+void turnWheel(POINT point, int notches) {
+  // X reports the wheel as buttons: 4 away from the person, 5 towards.
+  const int button = notches > 0 ? 4 : 5;
+  pointerActs(pointerTo(point) + " click --repeat " + std::to_string(notches > 0 ? notches : -notches) + " " +
+                  std::to_string(button),
+              "turn the wheel");
+}
+
+void resizeInside(HWND window, int width, int height) {
+  // Wine's X window of a framed window holds the client area and the bars;
+  // the window manager draws the frame around it.
+  pointerActs("windowsize " + xWindowOf(window) + " " + std::to_string(width) + " " + std::to_string(height),
+              "resize the window");
 }
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

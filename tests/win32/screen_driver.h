@@ -27,6 +27,22 @@ void pressKeys(HWND window, const std::string& keys);
 // A left click at the centre of `window`.
 void clickOn(HWND window);
 
+// A left click at `point` on the screen.
+void clickAt(POINT point);
+
+// The left button pressed at `from`, the pointer moved to `to` and the button
+// released there, as a person drags.
+void drag(POINT from, POINT to);
+
+// The mouse wheel turned by `notches` with the pointer at `point`: positive
+// away from the person, negative towards.
+void turnWheel(POINT point, int notches);
+
+// The top-level `window` resized through the window manager (as a person
+// drags its frame), so that its inside, the client area with any scroll
+// bars, is `width` by `height`.
+void resizeInside(HWND window, int width, int height);
+
 // Waits up to `timeout` for `condition`; true when it came.
 bool waitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));

@@ -10,6 +10,7 @@
 
 #include "support/row_name.h"
 #include "text/ansi_text.h"
+#include "win32/form_program.h"
 #include "win32/screen_driver.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 using devcollect::testing::childrenOf;
 using devcollect::testing::classOf;
 using devcollect::testing::clickOn;
+using devcollect::testing::FormProgram;
 using devcollect::testing::kPersonsPause;
 using devcollect::testing::listRows;
 using devcollect::testing::pressKeys;
@@ -29,42 +31,6 @@ using devcollect::text::ansi;
 
 const std::wstring kApp = L"test_form_app.exe";
 const std::wstring kTitle = L"test_form_app";  // the title that the program file's name gives
-
-// The test program, started with `handler`, its main form up.
-class FormProgram {
- public:
-  explicit FormProgram(const std::wstring& handler, WORD show = SW_SHOWNORMAL, const std::wstring& exe = {})
-      : program_(exe.empty() ? programFolder() + kApp : exe, handler, show) {
-    form_ = program_.waitForWindow(L"TForm1", show != SW_SHOWMINNOACTIVE);
-  }
-
-  [[nodiscard]] HWND form() const { return form_; }
-  [[nodiscard]] HWND button() const { return control(L"Button"); }
-  [[nodiscard]] HWND list() const { return control(L"ListBox"); }
-  [[nodiscard]] Program& program() { return program_; }
-
-  // The message box or error box, once it is up.
-  [[nodiscard]] HWND waitForBox() const { return program_.waitForWindow(L"#32770"); }
-
-  [[nodiscard]] bool focusIs(HWND control) const {
-    return waitFor([&] { return program_.focus() == control; }, std::chrono::milliseconds(3000));
-  }
-
-  // Closes the main form with Alt+F4 as a person does; its exit status.
-  [[nodiscard]] int closeByAltF4() {
-    pressKeys(form_, "alt+F4");
-    return program_.waitForExit();
-  }
-
- private:
-  [[nodiscard]] HWND control(const std::wstring& className) const {
-    const auto found = childrenOf(form_, className);
-    return found.size() == 1 ? found.front() : nullptr;
-  }
-
-  Program program_;
-  HWND form_ = nullptr;
-};
 
 void expectRect(const RECT& rect, int left, int top, int width, int height, const char* what) {
   EXPECT_EQ(rect.left, left) << what;

@@ -1,6 +1,7 @@
 # The Windows build's tests, run under Wine in one session per run (a fresh
-# prefix in build/windows/wine, a virtual screen with a window manager):
-# each test program is one Wine process.
+# prefix in build/windows/wine, a virtual screen with a window manager), and
+# those that need another screen density in a session of that density beside
+# it: each test program is one Wine process.
 
 set(DEVCOLLECT_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, built for Windows here")
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -9,29 +10,40 @@ add_subdirectory(${DEVCOLLECT_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLU
 
 enable_testing()
 set(tests ${PROJECT_SOURCE_DIR}/tests)
-set(session ${CMAKE_BINARY_DIR}/wine)
-# Every test program runs through wine-run in that session.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${tests}/win32/wine-run ${session})
 
 add_executable(desktop_keeper WIN32 ${tests}/win32/desktop_keeper.cpp)
 devcollect_warnings(desktop_keeper)
-add_test(NAME wine_session_start COMMAND ${tests}/win32/wine-session start ${session} $<TARGET_FILE:desktop_keeper>)
-add_test(NAME wine_session_stop COMMAND ${tests}/win32/wine-session stop ${session})
-set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine)
-set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
 
-# A GoogleTest program run under Wine; `lock` serialises the programs that
-# use the screen's keyboard and mouse.
+# A session in build/windows/FIXTURE, started before the tests that require
+# the fixture FIXTURE and stopped after them; wine-session's options
+# (--dpi N) follow the name.
+function(devcollect_wine_session fixture)
+  set(dir ${CMAKE_BINARY_DIR}/${fixture})
+  add_test(NAME ${fixture}_session_start
+           COMMAND ${tests}/win32/wine-session start ${ARGN} ${dir} $<TARGET_FILE:desktop_keeper>)
+  add_test(NAME ${fixture}_session_stop COMMAND ${tests}/win32/wine-session stop ${dir})
+  set_tests_properties(${fixture}_session_start PROPERTIES FIXTURES_SETUP ${fixture})
+  set_tests_properties(${fixture}_session_stop PROPERTIES FIXTURES_CLEANUP ${fixture})
+endfunction()
+
+devcollect_wine_session(wine)
+
+# A GoogleTest program run through wine-run in the session `wine`, or in the
+# one that SESSION names; SCREEN serialises the programs that use the
+# keyboard and mouse of their session's screen.
 function(devcollect_wine_test name)
-  cmake_parse_arguments(arg "SCREEN" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(arg "SCREEN" "SESSION" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT arg_SESSION)
+    set(arg_SESSION wine)
+  endif()
   add_executable(${name} ${arg_SOURCES})
   target_include_directories(${name} PRIVATE ${tests})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} gtest_main)
   devcollect_warnings(${name})
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+  add_test(NAME ${name} COMMAND ${tests}/win32/wine-run ${CMAKE_BINARY_DIR}/${arg_SESSION} $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${arg_SESSION} TIMEOUT 300)
   if(arg_SCREEN)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK screen)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${arg_SESSION}_screen)
   endif()
 endfunction()
 
@@ -61,6 +73,9 @@ devcollect_warnings(devcollect_screen_driver)
 devcollect_wine_test(window_test SCREEN SOURCES ${tests}/win32/window_test.cpp
                      LIBRARIES devcollect_screen_driver)
 add_dependencies(window_test test_form_app)
+devcollect_wine_test(scroll_test SCREEN SOURCES ${tests}/win32/scroll_test.cpp
+                     LIBRARIES devcollect_screen_driver)
+add_dependencies(scroll_test test_form_app)
 
 # The programs import only system DLLs. Point DEVCOLLECT_IMPORTS_CHECKED at
 # another program to check it too.
@@ -73,6 +88,12 @@ add_test(NAME imports_check_refuses_other_dlls
          COMMAND ${tests}/win32/imports_test.sh ${DEVCOLLECT_OBJDUMP} $<TARGET_FILE:imports_sample>)
 set_tests_properties(imports_check_refuses_other_dlls PROPERTIES
   PASS_REGULAR_EXPRESSION "imports advapi32.dll, which is not a system DLL of the list")
+
+# The form at 120 pixels per inch, in a session of that density.
+devcollect_wine_session(wine_120dpi --dpi 120)
+devcollect_wine_test(density_test SESSION wine_120dpi SOURCES ${tests}/win32/density_test.cpp
+                     LIBRARIES devcollect_forms devcollect_resources)
+devcollect_embed_form(density_test ${PROJECT_SOURCE_DIR}/src/Unit1.dfm)
 
 devcollect_wine_test(form_win32_test SOURCES ${tests}/win32/form_win32_test.cpp
                      LIBRARIES devcollect_forms devcollect_resources version)

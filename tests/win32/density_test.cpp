@@ -1,0 +1,85 @@
+// The form on a screen of 120 pixels per inch (a session of that density),
+// made from the program's description for 96: the font's height scaled by
+// the ratio of the densities, the controls' places and sizes by the ratio of
+// the font's new line height to the description's TextHeight of 13, the
+// window's outer frame as described. The controls then cover more than the
+// client area, and the scroll bars reach them.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cmath>
+
+#include "Unit1_dfm.h"
+#include "forms/application.h"
+#include "win32/form_controls.h"
+#include "win32/test_form.h"
+
+namespace {
+
+using devcollect::testing::controlOf;
+using devcollect::testing::Place;
+using devcollect::testing::placeOf;
+
+constexpr int kDensity = 120;
+
+// The height of a line of `font` on the screen.
+int lineHeightOf(HFONT font) {
+  const HDC screen = GetDC(nullptr);
+  const HGDIOBJ previous = SelectObject(screen, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(screen, &metrics);
+  SelectObject(screen, previous);
+  ReleaseDC(nullptr, screen);
+  return static_cast<int>(metrics.tmHeight);
+}
+
+TEST(Density, ScalesTheFontByTheDensitiesAndTheControlsByTheFontsLineHeight) {
+  const HDC screen = GetDC(nullptr);
+  const int density = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  ASSERT_EQ(density, kDensity) << "the session's screen";
+
+  int argc = 0;
+  TApplication application(argc, nullptr);
+  TTestForm1 form(Unit1_dfm);
+  const HWND window = form.Handle();
+  const HWND button = controlOf(window, L"Button");
+  const HWND list = controlOf(window, L"ListBox");
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(list, nullptr);
+
+  // -11 pixels at 96 pixels per inch: -13.75 at 120, to the nearest pixel.
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
+  LOGFONTW face{};
+  ASSERT_EQ(GetObjectW(font, sizeof face, &face), static_cast<int>(sizeof face));
+  EXPECT_EQ(face.lfHeight, -14);
+  EXPECT_EQ(SendMessageW(list, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));
+  const int line = lineHeightOf(font);
+  ASSERT_GT(line, 13) << "the larger font has taller lines";
+  const auto scaled = [line](int pixels) { return static_cast<int>(std::lround(pixels * line / 13.0)); };
+
+  RECT outer;
+  GetWindowRect(window, &outer);
+  EXPECT_EQ(Place(outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top),
+            Place(192, 114, 570, 540))
+      << "the outer frame stays as described";
+  const Place buttonAtPlace{scaled(472), scaled(464), scaled(75), scaled(25)};
+  const Place listAtPlace{scaled(16), scaled(16), scaled(449), scaled(473)};
+  EXPECT_EQ(placeOf(button), buttonAtPlace);
+  EXPECT_EQ(placeOf(list), listAtPlace);
+  EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), scaled(13));
+
+  // The scaled controls reach past the unscaled window both ways.
+  EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), WS_HSCROLL | WS_VSCROLL);
+  SendMessageW(window, WM_HSCROLL, SB_RIGHT, 0);
+  SendMessageW(window, WM_VSCROLL, SB_BOTTOM, 0);
+  RECT client;
+  GetClientRect(window, &client);
+  const int dx = client.right - buttonAtPlace.right();
+  const int dy = client.bottom - buttonAtPlace.bottom();
+  EXPECT_EQ(placeOf(button), buttonAtPlace.movedBy(dx, dy)) << "at the far ends Button1's edges meet the client area's";
+  EXPECT_EQ(placeOf(list), listAtPlace.movedBy(dx, dy));
+}
+
+}  // namespace
