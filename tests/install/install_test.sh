@@ -64,13 +64,16 @@ source "$here/../e2e/screen.sh"
 start_screen
 trap 'kill "$wm_pid" "$screen_pid" 2>/dev/null || true; cleanup' EXIT
 read -ra exec_line <<<"$(entry_value "$entry" Exec)"
-PATH=$prefix/bin:$PATH XDG_DATA_HOME=$work/xdg "${exec_line[@]}" & app=$!
+PATH=$prefix/bin:$PATH XDG_DATA_HOME=$work/xdg "${exec_line[@]}" >"$work/program.log" 2>&1 & app=$!
 window=$(wait_for_window Form1) || fail "the entry's Exec line \"${exec_line[*]}\" showed no Form1"
 [ "$(readlink "/proc/$(xdotool getwindowpid "$window")/exe")" = "$prefix/bin/devcollect" ] ||
   fail "Form1 is not the installed program's window"
 window_matches_entry "$window" "$entry" || fail "the desktop cannot tie the window to its entry"
-# Closed as a person closes it; bounded, so that a close that never arrives
-# fails the test instead of holding it until its time runs out.
+# Closed as a person closes it, once they have seen it (a close the moment
+# the window appeared was once lost on a loaded machine); bounded, so that a
+# close that never arrives fails the test instead of holding it until its
+# time runs out.
+sleep "$person_pause"
 timeout 20 xdotool windowactivate --sync "$window" key alt+F4 || fail "Form1 could not be activated and closed"
 for _ in $(seq 200); do
   kill -0 "$app" 2>/dev/null || break
@@ -78,7 +81,8 @@ for _ in $(seq 200); do
 done
 if kill -0 "$app" 2>/dev/null; then
   kill "$app"
+  cat "$work/program.log" >&2
   fail "the installed program did not end within 20 s of Alt+F4"
 fi
-wait "$app" || fail "the installed program ended with status $?"
+wait "$app" || { status=$?; cat "$work/program.log" >&2; fail "the installed program ended with status $status"; }
 echo "install: ok"

@@ -152,6 +152,8 @@ install -d -m 700 "$root/tmp/runtime"
 app=$!
 window=$(wait_for_window Form1) || { cat "$work/program.log"; fail "the installed program showed no Form1"; }
 window_matches_entry "$window" "$root$entry" || fail "the desktop cannot tie the window to its entry"
+# Closed as a person closes it, once they have seen it.
+sleep "$person_pause"
 xdotool windowactivate --sync "$window" key alt+F4
 status=0
 wait "$app" || status=$?
