@@ -508,6 +508,45 @@ TEST_F(FileOperationTest, UnreadableFileIsAskedAbout) {
   EXPECT_EQ(after.count("Video/bad.txt"), 0u);
 }
 
+// The paths that errors name are made from the names of the folders above
+// the entry, on either side, however deep it stands; the source drive's
+// folders in another case than the request's keep their own spelling.
+struct DepthRow {
+  const char* name;
+  int levels;  // folders between Video and the entries
+};
+
+const DepthRow kDepthRows[] = {
+    {"in the folder asked for", 0},
+    {"one folder down", 1},
+    {"forty folders down", 40},
+};
+
+class ErrorPaths : public FileOperationTest, public ::testing::WithParamInterface<DepthRow> {};
+
+TEST_P(ErrorPaths, NameTheWholePathOnEitherSide) {
+  std::string folder = "Video";
+  std::string shown = "Video";
+  for (int level = 0; level < GetParam().levels; ++level) {
+    const std::string name = level % 2 == 0 ? "그래픽" + std::to_string(level) : "sub" + std::to_string(level);
+    folder += "/" + name;
+    shown += "\\" + name;
+  }
+  build(drive('d'), {{folder + "/full.bin", randomBytes(1u << 20, 5)}, {folder + "/ok.txt", "ok"}});
+  ASSERT_EQ(mkfifo((drive('d') / folder / "pipe").c_str(), 0644), 0);
+  FailingIo full(FailingIo::Fault::DiskFull);
+  TestWindows windows;
+  const RunResult run = operationCopy({"D:\\video"}, "C:\\Result", windows, {});
+  EXPECT_EQ(run.result, kFileOpItemsSkipped);
+  std::vector<std::string> paths;
+  for (const auto& error : windows.errors) paths.push_back(error.path);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"C:\\Result\\" + shown + "\\full.bin", "D:\\" + shown + "\\pipe"}));
+  EXPECT_EQ(resultTree().at(folder + "/ok.txt").content, "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ErrorPaths, ::testing::ValuesIn(kDepthRows), devcollect::testing::RowName());
+
 TEST_F(FileOperationTest, UnreadableFileForAnOrdinaryUser) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads any file; the seam test above covers this case";
   build(drive('d'), {{"Video/good.txt", "good"}, {"Video/closed.txt", "x"}});

@@ -16,7 +16,7 @@ namespace {
 struct PendingFolder {
   std::shared_ptr<const Fd> parent;
   std::string name;
-  std::string path;  // for the hook
+  std::string path;  // only when there is a hook: a path per folder would weigh on a deep tree
 };
 
 }  // namespace
@@ -61,7 +61,10 @@ void scanTotals(const std::vector<std::string>& sources, const ScanBounds& bound
         const bool needStatus = entry.d_type == DT_REG || entry.d_type == DT_UNKNOWN;
         const unsigned char type = entryType(fd->get(), entry, needStatus ? &entryStatus : nullptr);
         if (type == DT_REG) bytes += static_cast<std::uint64_t>(entryStatus.st_size);
-        if (type == DT_DIR) folders.push_back(PendingFolder{fd, std::string(name), childPath(next.path, name)});
+        if (type == DT_DIR) {
+          folders.push_back(PendingFolder{fd, std::string(name),
+                                          hooks.beforeScanFolder ? childPath(next.path, name) : std::string()});
+        }
       });
     }
     progress.itemsTotal.fetch_add(items, std::memory_order_relaxed);

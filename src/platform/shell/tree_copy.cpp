@@ -42,7 +42,7 @@ struct FolderNode {
   std::string dstName;                 // the folder made for it in the parent's copy
   FolderId made;                       // that folder as it stood right after it was made
   bool replaced = false;               // it was swapped for another entry: not ours to remove
-  std::string srcPath, dstPath;        // as the user knows them: for messages and hooks only
+  std::string sourcePath;              // for such a source: its path as the caller gave it
   Fd src, dst;                         // open from its listing until everything under it is done
   std::atomic<int> pending{1};         // the listing, its handed-out batches, its sub-folders
   bool haveMetadata = false;
@@ -85,16 +85,33 @@ Decision TreeCopy::ask(const ItemError& error) {
   return decision;
 }
 
+std::string TreeCopy::pathOf(const FolderNode& folder, Side side) const {
+  std::vector<const FolderNode*> below;  // from `folder` up to the source the caller named
+  const FolderNode* top = &folder;
+  for (; top->parent; top = top->parent.get()) below.push_back(top);
+  std::string path = side == Side::Source ? top->sourcePath : childPath(destinationPath_, top->dstName);
+  for (auto node = below.rbegin(); node != below.rend(); ++node) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += side == Side::Source ? (*node)->srcName : (*node)->dstName;
+  }
+  return path;
+}
+
+std::string TreeCopy::pathOf(const Place& place, Side side) const {
+  std::string folder = place.folder != nullptr ? pathOf(*place.folder, side) : std::string(place.path);
+  return place.name.empty() ? folder : childPath(folder, place.name);
+}
+
 // Runs `attempt` until it succeeds or the user skips it or cancels.
 template <typename Attempt>
-TreeCopy::Outcome TreeCopy::withRetries(const std::string& srcPath, const std::string& dstPath, Attempt attempt) {
+TreeCopy::Outcome TreeCopy::withRetries(const Place& source, const Place& target, Attempt attempt) {
   for (;;) {
     if (cancel_.load(std::memory_order_relaxed)) return Outcome::Cancelled;
     const EntryResult result = attempt();
     if (result.status == EntryResult::Status::Done) return Outcome::Done;
     if (result.status == EntryResult::Status::Cancelled) return Outcome::Cancelled;
-    std::string path = result.side == Side::Source ? srcPath : dstPath;
-    if (result.side == Side::Target && !result.triedName.empty()) path = siblingPath(dstPath, result.triedName);
+    std::string path = pathOf(result.side == Side::Source ? source : target, result.side);
+    if (result.side == Side::Target && !result.triedName.empty()) path = siblingPath(path, result.triedName);
     switch (ask(ItemError{result.step, display(path), result.code})) {
       case Decision::TryAgain:
         continue;
@@ -113,7 +130,8 @@ void TreeCopy::noteCurrent(const std::string& srcPath) {
 
 bool TreeCopy::openDestination(const std::string& destination, std::size_t sourceCount) {
   destinationPath_ = destination;
-  const Outcome opened = withRetries(destination, destination, [&] {
+  const Place place{nullptr, destination, {}};
+  const Outcome opened = withRetries(place, place, [&] {
     destination_.reset(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
     if (!destination_.valid() || fstat(destination_.get(), &st) != 0) {
@@ -139,7 +157,7 @@ void TreeCopy::copySource(const std::string& source, ExistingNames& existing) {
   const std::string& parentPath = split.first;
   const std::string& name = split.second;
   std::shared_ptr<FolderNode> folder;
-  const Outcome outcome = withRetries(source, childPath(destinationPath_, name), [&]() -> EntryResult {
+  const Outcome outcome = withRetries({nullptr, source, {}}, {nullptr, destinationPath_, name}, [&]() -> EntryResult {
     if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(source);
     // The folder the source stands in; from here on it is looked up by name in it.
     Fd parent(open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -168,8 +186,7 @@ void TreeCopy::copySource(const std::string& source, ExistingNames& existing) {
         folder->srcName = name;
         folder->dstName = made.name;
         folder->made = made.id;
-        folder->srcPath = source;
-        folder->dstPath = childPath(destinationPath_, made.name);
+        folder->sourcePath = source;
       }
     } else if (S_ISREG(st.st_mode)) {
       result = copyFileEntry(SourceEntry{parent.get(), name.c_str(), SourceLink::Follow}, target, context_, source,
@@ -227,7 +244,8 @@ int TreeCopy::targetParent(const FolderNode& node) const {
 }
 
 TreeCopy::Outcome TreeCopy::openFolder(FolderNode& node) {
-  return withRetries(node.srcPath, node.dstPath, [&]() -> EntryResult {
+  const Place place{&node, {}, {}};
+  return withRetries(place, place, [&]() -> EntryResult {
     if (!node.src.valid()) {
       const int noFollow = node.link == SourceLink::Follow ? 0 : O_NOFOLLOW;
       Fd src(openat(sourceParent(node), node.srcName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
@@ -279,9 +297,10 @@ void TreeCopy::listFolder(const std::shared_ptr<FolderNode>& node) {
   }
   std::vector<ListedEntry> batch;
   std::array<char, kListingBuffer> buffer;  // filled by getdents64
+  const Place place{node.get(), {}, {}};
   while (!cancel_.load(std::memory_order_relaxed)) {
     ssize_t n = 0;
-    const Outcome listed = withRetries(node->srcPath, node->dstPath, [&] {
+    const Outcome listed = withRetries(place, place, [&] {
       n = getdents64(node->src.get(), buffer.data(), buffer.size());
       return n >= 0 ? EntryResult::done() : EntryResult::failed(ItemStep::ListFolder, errno, Side::Source);
     });
@@ -330,10 +349,10 @@ void TreeCopy::copyShared(const std::shared_ptr<FolderNode>& node, std::vector<L
 }
 
 void TreeCopy::addFolder(const std::shared_ptr<FolderNode>& parent, std::string_view name) {
-  std::string srcPath = childPath(parent->srcPath, name);
-  if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(srcPath);
+  const Place place{parent.get(), {}, name};
+  if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(pathOf(place, Side::Source));
   MadeFolder made;
-  const Outcome outcome = withRetries(srcPath, childPath(parent->dstPath, name), [&] {
+  const Outcome outcome = withRetries(place, place, [&] {
     return makeFolder(TargetEntry{parent->dst.get(), name}, made);
   });
   if (outcome != Outcome::Done) return;
@@ -343,8 +362,6 @@ void TreeCopy::addFolder(const std::shared_ptr<FolderNode>& parent, std::string_
   child->srcName = name;
   child->dstName = made.name;
   child->made = made.id;
-  child->srcPath = std::move(srcPath);
-  child->dstPath = childPath(parent->dstPath, made.name);
   parent->pending.fetch_add(1);
   hand(Task{std::move(child), {}});
 }
@@ -353,32 +370,31 @@ void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry
   const bool wantPaths = static_cast<bool>(options_.hooks.beforeEntry) || static_cast<bool>(options_.hooks.afterChunk);
   for (const ListedEntry& entry : entries) {
     if (cancel_.load(std::memory_order_relaxed)) return;
-    const std::string srcPath = wantPaths || progress_.wantsCurrent() ? childPath(node.srcPath, entry.name) : "";
+    const Place place{&node, {}, entry.name};
+    const std::string srcPath = wantPaths || progress_.wantsCurrent() ? pathOf(place, Side::Source) : "";
     if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(srcPath);
     if (!srcPath.empty()) noteCurrent(srcPath);
     const SourceEntry source{node.src.get(), entry.name.c_str()};
     const TargetEntry target{node.dst.get(), entry.name};
-    const Outcome outcome =
-        withRetries(srcPath.empty() ? childPath(node.srcPath, entry.name) : srcPath,
-                    childPath(node.dstPath, entry.name), [&]() -> EntryResult {
-                      unsigned char type = entry.type;
-                      if (type != DT_REG && type != DT_LNK) {
-                        // A device, FIFO or socket; look again, as Try Again may follow a change.
-                        struct stat st {};
-                        if (fstatat(source.dir, source.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                          return EntryResult::failed(ItemStep::OpenSource, errno, Side::Source);
-                        }
-                        if (S_ISLNK(st.st_mode)) {
-                          type = DT_LNK;
-                        } else if (S_ISREG(st.st_mode)) {
-                          type = DT_REG;
-                        } else {
-                          return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, Side::Source);
-                        }
-                      }
-                      if (type == DT_LNK) return copyLinkEntry(source, target);
-                      return copyFileEntry(source, target, context_, srcPath);
-                    });
+    const Outcome outcome = withRetries(place, place, [&]() -> EntryResult {
+      unsigned char type = entry.type;
+      if (type != DT_REG && type != DT_LNK) {
+        // A device, FIFO or socket; look again, as Try Again may follow a change.
+        struct stat st {};
+        if (fstatat(source.dir, source.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+          return EntryResult::failed(ItemStep::OpenSource, errno, Side::Source);
+        }
+        if (S_ISLNK(st.st_mode)) {
+          type = DT_LNK;
+        } else if (S_ISREG(st.st_mode)) {
+          type = DT_REG;
+        } else {
+          return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, Side::Source);
+        }
+      }
+      if (type == DT_LNK) return copyLinkEntry(source, target);
+      return copyFileEntry(source, target, context_, srcPath);
+    });
     if (outcome == Outcome::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
   }
 }
@@ -397,7 +413,8 @@ void TreeCopy::finishPart(std::shared_ptr<FolderNode> node) {
         return EntryResult::done();
       };
       // Also after a cancel: what was copied keeps its source's mode and time.
-      const Outcome finished = apply().isDone() ? Outcome::Done : withRetries(node->srcPath, node->dstPath, apply);
+      const Place place{node.get(), {}, {}};
+      const Outcome finished = apply().isDone() ? Outcome::Done : withRetries(place, place, apply);
       if (finished == Outcome::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
     }
     node->src.reset();

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/copy_engine.h"
@@ -72,8 +73,21 @@ class TreeCopy {
  private:
   enum class Outcome { Done, Skipped, Cancelled };
 
+  // Where an entry stands, as the user knows it: `name` in a folder of the
+  // copy, or in the folder that `path` names (no name: the folder itself).
+  // Made into a path only for a message, the progress or a hook, so that a
+  // deep tree keeps a name per folder rather than a path per folder, which
+  // would grow with the square of its depth.
+  struct Place {
+    const FolderNode* folder = nullptr;
+    std::string_view path;  // when there is no folder
+    std::string_view name;
+  };
+  [[nodiscard]] std::string pathOf(const FolderNode& folder, Side side) const;
+  [[nodiscard]] std::string pathOf(const Place& place, Side side) const;
+
   template <typename Attempt>
-  Outcome withRetries(const std::string& srcPath, const std::string& dstPath, Attempt attempt);
+  Outcome withRetries(const Place& source, const Place& target, Attempt attempt);
   [[nodiscard]] Decision ask(const ItemError& error);
   [[nodiscard]] std::string display(const std::string& linuxPath) const;
   void noteCurrent(const std::string& srcPath);
