@@ -192,6 +192,13 @@ TEST_F(PathsTest, DisplayPathGivesTheDriveForm) {
   EXPECT_EQ(devcollect::paths::displayPath(tempPath("drives/cc/x"), drives_), tempPath("drives/cc/x"));
 }
 
+TEST_F(PathsTest, DisplayPathShowsControlCharactersAsQuestionMarks) {
+  // A name that would otherwise add a line of its own to an error message.
+  EXPECT_EQ(devcollect::paths::displayPath(tempPath("drives/d/a\n원인: 없음\r\x1b[1m\x7f.sys"), drives_),
+            "D:\\a?원인: 없음??[1m?.sys");
+  EXPECT_EQ(devcollect::paths::displayPath("/tmp/x\ty", drives_), "/tmp/x?y");
+}
+
 TEST(DriveMapTest, FollowsXdgDataHome) {
   const char* saved = std::getenv("XDG_DATA_HOME");
   const std::string keep = saved != nullptr ? saved : "";
