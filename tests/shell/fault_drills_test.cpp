@@ -64,6 +64,59 @@ TEST_F(FaultDrills, RealFullDiskMidFile) {
   }
 }
 
+// Several workers onto a disk that holds only some of the files: as many
+// files are copied as fit one after another, and only the rest fail.
+struct FullDiskRow {
+  const char* name;
+  unsigned diskMegabytes;
+  unsigned files;
+  unsigned fileMegabytes;
+  unsigned fit;  // files that fit one at a time, with room to spare for the folder
+};
+void PrintTo(const FullDiskRow& row, std::ostream* os) { *os << row.name; }
+
+class FullDiskWithWorkers : public devcollect::testing::ShellTest, public ::testing::WithParamInterface<FullDiskRow> {};
+
+TEST_P(FullDiskWithWorkers, CopiesAsManyFilesAsFitOneAtATime) {
+  if (geteuid() != 0) GTEST_SKIP() << "a small disk can be mounted only by root; the seam test covers this case";
+  const FullDiskRow& row = GetParam();
+  std::vector<devcollect::testing::Make> entries;
+  for (unsigned i = 0; i < row.files; ++i) {
+    entries.push_back({"Big/f" + std::to_string(i) + ".bin",
+                       filler(std::size_t{row.fileMegabytes} << 20, static_cast<char>('a' + i))});
+  }
+  build(drive('d'), entries);
+  const Tree source = snapshot(drive('d'));
+  const std::string size = "size=" + std::to_string(row.diskMegabytes) + "m";
+  if (mount("tmpfs", result().c_str(), "tmpfs", 0, size.c_str()) != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  std::string answers = "skip";
+  for (unsigned i = 1; i < row.files; ++i) answers += ",skip";
+  TestWindows windows(*shell::AnswerScript::parse(answers));
+  shell::CopyOptions o;
+  o.threads = row.files;
+  const RunResult run = operationCopy({"D:\\Big"}, "C:\\Result", windows, o);
+  const Tree after = snapshot(result());
+  umount2(result().c_str(), MNT_DETACH);
+
+  unsigned copied = 0;
+  for (const auto& [path, entry] : after) copied += entry.kind == 'f' ? 1 : 0;
+  EXPECT_EQ(copied, row.fit);
+  ASSERT_EQ(windows.errors.size(), row.files - row.fit);
+  for (const auto& error : windows.errors) EXPECT_EQ(error.code, std::errc::no_space_on_device);
+  EXPECT_EQ(run.result, kFileOpItemsSkipped);
+  EXPECT_EQ(partialCopyProblems(source, after), "");
+  EXPECT_EQ(temporaryNames(after), std::vector<std::string>{});
+  EXPECT_EQ(treeDiff(source, snapshot(drive('d'))), "") << "the source must stay as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FullDiskWithWorkers,
+                         ::testing::Values(FullDiskRow{"two_of_three_fit", 5, 3, 2, 2},
+                                           FullDiskRow{"one_of_three_fits", 5, 3, 3, 1},
+                                           FullDiskRow{"three_of_four_fit", 10, 4, 3, 3}),
+                         devcollect::testing::RowName{});
+
 TEST_F(FaultDrills, EntryThatDisappearsDuringTheCopy) {
   build(drive('d'),
         {{"Video/keep.txt", "k"}, {"Video/gone.txt", "g"}, {"Video/sub/inner.txt", "i"}, {"Video/later/x.txt", "x"}});

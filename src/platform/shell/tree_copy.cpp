@@ -189,8 +189,8 @@ void TreeCopy::copySource(const std::string& source, ExistingNames& existing) {
         folder->sourcePath = source;
       }
     } else if (S_ISREG(st.st_mode)) {
-      result = copyFileEntry(SourceEntry{parent.get(), name.c_str(), SourceLink::Follow}, target, context_, source,
-                             &created);
+      result = copyFileEntrySharingSpace(spaceGate_, SourceEntry{parent.get(), name.c_str(), SourceLink::Follow},
+                                         target, context_, source, &created);
     } else {
       return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, Side::Source);
     }
@@ -393,7 +393,7 @@ void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry
         }
       }
       if (type == DT_LNK) return copyLinkEntry(source, target);
-      return copyFileEntry(source, target, context_, srcPath);
+      return copyFileEntrySharingSpace(spaceGate_, source, target, context_, srcPath);
     });
     if (outcome == Outcome::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
   }

@@ -28,6 +28,7 @@
 #include "shell/file_descriptor.h"
 #include "shell/first_error.h"
 #include "shell/folder_id.h"
+#include "shell/space_gate.h"
 #include "shell/work_queue.h"
 #include "shell/worker_pool.h"
 
@@ -120,6 +121,7 @@ class TreeCopy {
   FolderId destinationId_;
   FolderSet created_;
   std::mutex questionMutex_;
+  SpaceGate spaceGate_;  // file copies that ran out of space beside others are tried again alone
   std::atomic<std::uint64_t> skipped_{0};
   WorkerPool pool_;  // last: its workers end before anything they use
 };
