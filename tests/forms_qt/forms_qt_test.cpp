@@ -235,6 +235,28 @@ class FormsQtTest : public QObject {
     QCOMPARE(clicks, 4);
   }
 
+  // Alt+F4 that reaches the window (no window manager took it) closes the
+  // form as on Windows, from whichever control has the focus; a form whose
+  // handler runs stays.
+  void altF4ClosesTheFormExceptWhileAHandlerRuns() {
+    TTestForm1 form;
+    QWidget* window = widgetOf(form);
+    bool stayedDuringTheHandler = false;
+    form.onClick = [&](TObject*) {
+      QTest::keyClick(widgetOf(*form.Button1), Qt::Key_F4, Qt::AltModifier);
+      stayedDuringTheHandler = window->isVisible();
+    };
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    widgetOf(*form.Button1)->setFocus();
+    QTest::keyClick(widgetOf(*form.Button1), Qt::Key_Space);
+    QVERIFY(stayedDuringTheHandler);
+    QVERIFY(window->isVisible());
+    widgetOf(*form.ListBox1)->setFocus();
+    QTest::keyClick(widgetOf(*form.ListBox1), Qt::Key_F4, Qt::AltModifier);
+    QVERIFY(!window->isVisible());
+  }
+
   void handlesNameLiveWindowsOnly() {
     auto* window = new QWidget;
     const HWND handle = handleOf(window);

@@ -69,8 +69,7 @@ window=$(wait_for_window Form1) || fail "the entry's Exec line \"${exec_line[*]}
 [ "$(readlink "/proc/$(xdotool getwindowpid "$window")/exe")" = "$prefix/bin/devcollect" ] ||
   fail "Form1 is not the installed program's window"
 window_matches_entry "$window" "$entry" || fail "the desktop cannot tie the window to its entry"
-# Closed as a person closes it, once they have seen it (a close the moment
-# the window appeared was once lost on a loaded machine); bounded, so that a
+# Closed as a person closes it, once they have seen it; bounded, so that a
 # close that never arrives fails the test instead of holding it until its
 # time runs out.
 sleep "$person_pause"

@@ -4,10 +4,13 @@
 // widgets at their client positions in tab order. The form calls a button's
 // OnClick for its click, catches what the handler raises (see the error
 // policy in forms/application.h) and refuses to close while the handler runs.
+// Alt+F4 closes it, as on Windows, also where the window manager does not
+// take the key.
 
 #include <QCloseEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -97,6 +100,11 @@ class FormWindow : public QWidget {
     client_->setMinimumSize(covered.right() + 1, covered.bottom() + 1);
     scroll_->setWidget(client_);
     frame->addWidget(scroll_);
+    // On Windows the window itself closes on Alt+F4. Here the window manager
+    // usually takes the key first; where it does not (there is none, it binds
+    // the key otherwise, or it let a press through), the form closes itself.
+    auto* closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
     // The outer frame's size and place until the window manager's frame is known.
     resize(outer_.size());
     move(outer_.topLeft());
