@@ -136,6 +136,56 @@ class ThrowingIo {
   shell::FileIo saved_;
 };
 
+// While a question is up, the copy waits for the answer: no worker starts
+// another entry behind it (those already started run to their end), and
+// after the answer the rest is copied.
+TEST_F(CopyThreads, NoEntryStartsWhileAQuestionIsUp) {
+  constexpr unsigned kWorkers = 8;
+  constexpr int kFolders = 20;
+  constexpr int kFilesPerFolder = 100;
+  std::vector<devcollect::testing::Make> tree;
+  for (int folder = 0; folder < kFolders; ++folder) {
+    for (int file = 0; file < kFilesPerFolder; ++file) {
+      tree.push_back({"Tree/d" + std::to_string(folder) + "/f" + std::to_string(file), "x"});
+    }
+  }
+  build(drive('d'), tree);
+  fs::create_directories(drive('d') / "Tree" / "asks");
+  ASSERT_EQ(mkfifo((drive('d') / "Tree" / "asks" / "pipe").c_str(), 0644), 0);
+
+  std::atomic<int> started{0};
+  shell::CopyOptions options;
+  options.threads = kWorkers;
+  // Each entry takes a moment, so that most are still to come when the question is.
+  options.hooks.beforeEntry = [&](const std::string&) {
+    ++started;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  TestWindows windows;
+  int atTheQuestion = 0;
+  int atTheAnswer = 0;
+  windows.onItemError = [&](const shell::ItemError&) {
+    atTheQuestion = started.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a person reads the question
+    atTheAnswer = started.load();
+    return shell::Decision::Skip;
+  };
+  copy("D:\\Tree", windows, options);
+
+  const int entries = kFolders * (kFilesPerFolder + 1) + 2;  // the files, the folders, "asks" and the pipe
+  ASSERT_LT(atTheQuestion + static_cast<int>(kWorkers), entries) << "the question came too late to tell";
+  EXPECT_LE(atTheAnswer - atTheQuestion, static_cast<int>(kWorkers))
+      << "entries were started behind the question";
+  EXPECT_EQ(operation_->result(), kFileOpItemsSkipped);
+  const Tree after = snapshot(result());
+  for (int folder = 0; folder < kFolders; ++folder) {
+    for (int file = 0; file < kFilesPerFolder; ++file) {
+      EXPECT_EQ(after.count("Tree/d" + std::to_string(folder) + "/f" + std::to_string(file)), 1u);
+    }
+  }
+  EXPECT_EQ(after.count("Tree/asks/pipe"), 0u);
+}
+
 struct FaultRow {
   const char* name;
   const char* source;

@@ -80,9 +80,29 @@ std::string TreeCopy::display(const std::string& linuxPath) const {
 Decision TreeCopy::ask(const ItemError& error) {
   std::lock_guard lock(questionMutex_);
   if (cancel_.load()) return Decision::Cancel;
+  // The others wait from now until the question has an answer (or raised).
+  struct Asking {
+    explicit Asking(TreeCopy& copy) : copy_(copy) { copy_.asking_ = true; }
+    ~Asking() {
+      {
+        std::lock_guard lock(copy_.askingMutex_);
+        copy_.asking_ = false;
+      }
+      copy_.answered_.notify_all();
+    }
+    Asking(const Asking&) = delete;
+    Asking& operator=(const Asking&) = delete;
+    TreeCopy& copy_;
+  } asking(*this);
   const Decision decision = delegate_.itemFailed(error);
   if (decision == Decision::Cancel) cancel_ = true;
   return decision;
+}
+
+void TreeCopy::waitWhileAsking() {
+  if (!asking_.load()) return;
+  std::unique_lock lock(askingMutex_);
+  answered_.wait(lock, [&] { return !asking_.load(); });
 }
 
 std::string TreeCopy::pathOf(const FolderNode& folder, Side side) const {
@@ -298,7 +318,9 @@ void TreeCopy::listFolder(const std::shared_ptr<FolderNode>& node) {
   std::vector<ListedEntry> batch;
   std::array<char, kListingBuffer> buffer;  // filled by getdents64
   const Place place{node.get(), {}, {}};
-  while (!cancel_.load(std::memory_order_relaxed)) {
+  for (;;) {
+    waitWhileAsking();
+    if (cancel_.load(std::memory_order_relaxed)) break;
     ssize_t n = 0;
     const Outcome listed = withRetries(place, place, [&] {
       n = getdents64(node->src.get(), buffer.data(), buffer.size());
@@ -369,6 +391,7 @@ void TreeCopy::addFolder(const std::shared_ptr<FolderNode>& parent, std::string_
 void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry>& entries) {
   const bool wantPaths = static_cast<bool>(options_.hooks.beforeEntry) || static_cast<bool>(options_.hooks.afterChunk);
   for (const ListedEntry& entry : entries) {
+    waitWhileAsking();
     if (cancel_.load(std::memory_order_relaxed)) return;
     const Place place{&node, {}, entry.name};
     const std::string srcPath = wantPaths || progress_.wantsCurrent() ? pathOf(place, Side::Source) : "";

@@ -14,9 +14,11 @@
 // folder this copy made is never entered (a bind mount inside a source): it
 // is an item error. Folders are made with owner-only access and get their
 // final mode and time when everything under them is done; a folder that
-// cannot be copied at all is removed again.
+// cannot be copied at all is removed again. While a question about an entry
+// is up, no worker starts another entry.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -90,6 +92,10 @@ class TreeCopy {
   template <typename Attempt>
   Outcome withRetries(const Place& source, const Place& target, Attempt attempt);
   [[nodiscard]] Decision ask(const ItemError& error);
+  // While a question is up the copy waits for its answer, as the shell's
+  // does: the other workers start no further entry (what they are copying
+  // runs to its end), so nothing more is copied behind the question.
+  void waitWhileAsking();
   [[nodiscard]] std::string display(const std::string& linuxPath) const;
   void noteCurrent(const std::string& srcPath);
 
@@ -121,6 +127,9 @@ class TreeCopy {
   FolderId destinationId_;
   FolderSet created_;
   std::mutex questionMutex_;
+  std::mutex askingMutex_;
+  std::condition_variable answered_;
+  std::atomic<bool> asking_{false};
   SpaceGate spaceGate_;  // file copies that ran out of space beside others are tried again alone
   std::atomic<std::uint64_t> skipped_{0};
   WorkerPool pool_;  // last: its workers end before anything they use
