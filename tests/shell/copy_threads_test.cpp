@@ -174,8 +174,7 @@ TEST_F(CopyThreads, NoEntryStartsWhileAQuestionIsUp) {
 
   const int entries = kFolders * (kFilesPerFolder + 1) + 2;  // the files, the folders, "asks" and the pipe
   ASSERT_LT(atTheQuestion + static_cast<int>(kWorkers), entries) << "the question came too late to tell";
-  EXPECT_LE(atTheAnswer - atTheQuestion, static_cast<int>(kWorkers))
-      << "entries were started behind the question";
+  EXPECT_LE(atTheAnswer - atTheQuestion, static_cast<int>(kWorkers)) << "entries were started behind the question";
   EXPECT_EQ(operation_->result(), kFileOpItemsSkipped);
   const Tree after = snapshot(result());
   for (int folder = 0; folder < kFolders; ++folder) {
