@@ -21,8 +21,9 @@
 //
 // Errors, the one policy of this layer:
 //   - An entry that cannot be copied is an ItemError for the delegate, one
-//     question at a time: Try Again repeats the entry, Skip leaves it out,
-//     Cancel stops every thread. Nothing is thrown for it.
+//     question at a time, and no worker starts another entry while it is
+//     up: Try Again repeats the entry, Skip leaves it out, Cancel stops every
+//     thread. Nothing is thrown for it.
 //   - An exception on any thread of the copy (a worker, the scan, or the
 //     calling thread: bad_alloc, or whatever a hook or the delegate throws)
 //     is caught on that thread. The first one is kept (FirstError), the

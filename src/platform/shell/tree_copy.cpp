@@ -80,29 +80,24 @@ std::string TreeCopy::display(const std::string& linuxPath) const {
 Decision TreeCopy::ask(const ItemError& error) {
   std::lock_guard lock(questionMutex_);
   if (cancel_.load()) return Decision::Cancel;
-  // The others wait from now until the question has an answer (or raised).
-  struct Asking {
-    explicit Asking(TreeCopy& copy) : copy_(copy) { copy_.asking_ = true; }
-    ~Asking() {
-      {
-        std::lock_guard lock(copy_.askingMutex_);
-        copy_.asking_ = false;
-      }
-      copy_.answered_.notify_all();
-    }
-    Asking(const Asking&) = delete;
-    Asking& operator=(const Asking&) = delete;
-    TreeCopy& copy_;
-  } asking(*this);
-  const Decision decision = delegate_.itemFailed(error);
+  // Set while the question holds the lock: the others wait on the lock.
+  asking_ = true;
+  Decision decision = Decision::Cancel;
+  try {
+    decision = delegate_.itemFailed(error);
+  } catch (...) {
+    asking_ = false;
+    throw;
+  }
+  asking_ = false;
   if (decision == Decision::Cancel) cancel_ = true;
   return decision;
 }
 
 void TreeCopy::waitWhileAsking() {
-  if (!asking_.load()) return;
-  std::unique_lock lock(askingMutex_);
-  answered_.wait(lock, [&] { return !asking_.load(); });
+  if (asking_.load()) {
+    const std::lock_guard answered(questionMutex_);  // free once the question has its answer
+  }
 }
 
 std::string TreeCopy::pathOf(const FolderNode& folder, Side side) const {

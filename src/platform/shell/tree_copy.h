@@ -18,7 +18,6 @@
 // is up, no worker starts another entry.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -126,11 +125,9 @@ class TreeCopy {
   std::string destinationPath_;
   FolderId destinationId_;
   FolderSet created_;
-  std::mutex questionMutex_;
-  std::mutex askingMutex_;
-  std::condition_variable answered_;
-  std::atomic<bool> asking_{false};
-  SpaceGate spaceGate_;  // file copies that ran out of space beside others are tried again alone
+  std::mutex questionMutex_;         // held by the question that is up
+  std::atomic<bool> asking_{false};  // a question is up
+  SpaceGate spaceGate_;              // file copies that ran out of space beside others are tried again alone
   std::atomic<std::uint64_t> skipped_{0};
   WorkerPool pool_;  // last: its workers end before anything they use
 };
