@@ -43,10 +43,10 @@ bool waitFor(Done done) {
 
 class CopyThreads : public devcollect::testing::ShellTest {
  protected:
-  // Runs the copy of `source` into C:\Result as the program's windows do.
-  void copy(const std::string& source, TestWindows& windows, shell::CopyOptions options) {
+  // Runs the copy of `sources` into C:\Result as the program's windows do.
+  void copy(std::vector<std::string> sources, TestWindows& windows, shell::CopyOptions options) {
     operation_ =
-        std::make_unique<shell::CopyOperation>(std::vector<std::string>{source}, "C:\\Result", windows,
+        std::make_unique<shell::CopyOperation>(std::move(sources), "C:\\Result", windows,
                                                devcollect::paths::DriveMap(temp_ / "drives"), std::move(options));
     windows.performWithProgress(*operation_);
   }
@@ -73,7 +73,7 @@ TEST_F(CopyThreads, TotalsAreFinalWhileTheCopyStillRuns) {
     bytes = progress.bytesTotal;
   };
   TestWindows windows;
-  copy("D:\\Tree", windows, options);
+  copy({"D:\\Tree"}, windows, options);
   EXPECT_EQ(operation_->result(), kFileOpSuccess);
   EXPECT_TRUE(finalDuringCopy) << "the totals became final only when the copy ended";
   // The source, its 4 entries, the 2 of sub and the 1 of deeper.
@@ -138,7 +138,12 @@ class ThrowingIo {
 
 // While a question is up, the copy waits for the answer: no worker starts
 // another entry behind it (those already started run to their end), and
-// after the answer the rest is copied.
+// after the answer the rest is copied. The question is about the second
+// source, a FIFO, on the calling thread; it comes once a worker has begun
+// the first's listing, and every entry of the first waits at its start for
+// it to be up. So the question always comes in the middle of a listing,
+// whatever order the file system lists the tree in and however the threads
+// are scheduled.
 TEST_F(CopyThreads, NoEntryStartsWhileAQuestionIsUp) {
   constexpr unsigned kWorkers = 8;
   constexpr int kFolders = 20;
@@ -150,30 +155,38 @@ TEST_F(CopyThreads, NoEntryStartsWhileAQuestionIsUp) {
     }
   }
   build(drive('d'), tree);
-  fs::create_directories(drive('d') / "Tree" / "asks");
-  ASSERT_EQ(mkfifo((drive('d') / "Tree" / "asks" / "pipe").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((drive('d') / "pipe").c_str(), 0644), 0);
 
   std::atomic<int> started{0};
+  std::atomic<bool> questionUp{false};
+  std::atomic<bool> questionLate{false};
   shell::CopyOptions options;
   options.threads = kWorkers;
-  // Each entry takes a moment, so that most are still to come when the question is.
-  options.hooks.beforeEntry = [&](const std::string&) {
+  options.hooks.beforeEntry = [&](const std::string& path) {
+    if (path.ends_with("/pipe")) {
+      if (!waitFor([&] { return started.load() > 0; })) questionLate = true;
+      return;
+    }
+    if (path.find("/Tree/") == std::string::npos) return;  // the first source itself
     ++started;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!waitFor([&] { return questionUp.load(); })) questionLate = true;
   };
   TestWindows windows;
   int atTheQuestion = 0;
   int atTheAnswer = 0;
   windows.onItemError = [&](const shell::ItemError&) {
     atTheQuestion = started.load();
+    questionUp = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a person reads the question
     atTheAnswer = started.load();
     return shell::Decision::Skip;
   };
-  copy("D:\\Tree", windows, options);
+  copy({"D:\\Tree", "D:\\pipe"}, windows, options);
 
-  const int entries = kFolders * (kFilesPerFolder + 1) + 2;  // the files, the folders, "asks" and the pipe
-  ASSERT_LT(atTheQuestion + static_cast<int>(kWorkers), entries) << "the question came too late to tell";
+  EXPECT_FALSE(questionLate) << "the question about the FIFO did not come while the tree was listed";
+  EXPECT_LE(atTheQuestion, static_cast<int>(kWorkers)) << "entries went past their start before the question";
+  // A worker that looked for a question just before it went up starts the
+  // entry it was about to: at most one per worker.
   EXPECT_LE(atTheAnswer - atTheQuestion, static_cast<int>(kWorkers)) << "entries were started behind the question";
   EXPECT_EQ(operation_->result(), kFileOpItemsSkipped);
   const Tree after = snapshot(result());
@@ -182,7 +195,7 @@ TEST_F(CopyThreads, NoEntryStartsWhileAQuestionIsUp) {
       EXPECT_EQ(after.count("Tree/d" + std::to_string(folder) + "/f" + std::to_string(file)), 1u);
     }
   }
-  EXPECT_EQ(after.count("Tree/asks/pipe"), 0u);
+  EXPECT_EQ(after.count("pipe"), 0u);
 }
 
 struct FaultRow {
@@ -231,7 +244,7 @@ TEST_P(ThreadFaults, ReachTheCallerAfterEveryThreadHasEnded) {
   const ThrowingIo io(row.faultyFile);
   const std::size_t threadsBefore = threadCount();
 
-  EXPECT_THROW(copy(row.source, windows, options), InjectedFault);
+  EXPECT_THROW(copy({row.source}, windows, options), InjectedFault);
 
   EXPECT_EQ(threadCount(), threadsBefore) << "a thread of the copy is still running";
   EXPECT_NE(operation_->result(), kFileOpSuccess);

@@ -366,6 +366,9 @@ void TreeCopy::copyShared(const std::shared_ptr<FolderNode>& node, std::vector<L
 }
 
 void TreeCopy::addFolder(const std::shared_ptr<FolderNode>& parent, std::string_view name) {
+  // Making a folder starts an entry as copying a file does.
+  waitWhileAsking();
+  if (cancel_.load(std::memory_order_relaxed)) return;
   const Place place{parent.get(), {}, name};
   if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(pathOf(place, Side::Source));
   MadeFolder made;
