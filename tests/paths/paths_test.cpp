@@ -97,6 +97,8 @@ const ResolveCase kResolveCases[] = {
     {"drive folder in capitals holds only its own", "G:\\capital", {}, PathProblem::NotFound},
     {"drive without a folder", "Q:\\Drivers", {}, PathProblem::NoSuchDrive},
     {"UNC path", "\\\\server\\share\\x", {}, PathProblem::Unc},
+    {"long local path", "\\\\?\\C:\\Result", {}, PathProblem::LocalDevicePrefix},
+    {"device path", "\\\\.\\C:\\Result", {}, PathProblem::LocalDevicePrefix},
     {"bytes without CP949 decoding", "D:\\\x81", {}, PathProblem::NotDecodable},
 };
 
@@ -121,6 +123,21 @@ TEST_P(ResolveTable, ResolvesOrNamesTheProblem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ResolveTable, ::testing::ValuesIn(kResolveCases), devcollect::testing::RowName());
+
+// Each problem in the words of its cause: a long local path is no network path.
+TEST(PathDescriptions, SayTheCause) {
+  using devcollect::paths::PathError;
+  const std::pair<PathError, const char*> rows[] = {
+      {{"\\\\server\\share", PathProblem::Unc}, "네트워크 경로"},
+      {{"\\\\?\\C:\\Result", PathProblem::LocalDevicePrefix}, "긴 로컬 경로"},
+      {{"Q:\\x", PathProblem::NoSuchDrive}, "드라이브를 찾을 수 없습니다"},
+  };
+  for (const auto& [error, says] : rows) {
+    const std::string text = devcollect::paths::describe(error);
+    EXPECT_NE(text.find(says), std::string::npos) << text;
+    EXPECT_EQ(text.find("네트워크") != std::string::npos, error.problem == PathProblem::Unc) << text;
+  }
+}
 
 TEST_F(PathsTest, LinuxAndRelativePaths) {
   auto lookup = devcollect::paths::resolveExisting(tempPath("elsewhere") + "/Folder", drives_);

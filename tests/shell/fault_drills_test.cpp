@@ -14,12 +14,14 @@
 #include <random>
 #include <thread>
 
+#include "played_drive.h"
 #include "shell/temporary_names.h"
 #include "shell_fixture.h"
 #include "support/row_name.h"
 
 namespace {
 
+using devcollect::testing::asKeptOn;
 using devcollect::testing::build;
 using devcollect::testing::partialCopyProblems;
 using devcollect::testing::RunResult;
@@ -187,7 +189,8 @@ TEST_P(CancelAtRandom, LeavesOnlyCompleteFiles) {
 INSTANTIATE_TEST_SUITE_P(Seeds, CancelAtRandom, ::testing::Values(1u, 2u, 3u, 4u, 5u));
 
 // The copy is killed while one of its workers stands in the middle of a file.
-class KilledMidCopy : public devcollect::testing::ShellTest, public ::testing::WithParamInterface<bool> {};
+class KilledMidCopy : public devcollect::testing::ShellTest,
+                      public ::testing::WithParamInterface<devcollect::testing::DriveKind> {};
 
 TEST_P(KilledMidCopy, LeavesNoHalfFileUnderARealName) {
   std::vector<devcollect::testing::Make> entries;
@@ -201,8 +204,8 @@ TEST_P(KilledMidCopy, LeavesNoHalfFileUnderARealName) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(signal[0]);
+    const devcollect::testing::PlayedDrive played(GetParam());
     shell::CopyOptions o;
-    o.unnamedFiles = GetParam();
     o.threads = 4;
     std::atomic<bool> told{false};
     o.hooks.afterChunk = [&](const std::string& path, std::uint64_t copied) {
@@ -234,7 +237,7 @@ TEST_P(KilledMidCopy, LeavesNoHalfFileUnderARealName) {
     if (!shell::isTemporaryName(name)) visible[path] = entry;
   }
   const Tree source = snapshot(drive('d'));
-  EXPECT_EQ(partialCopyProblems(source, visible), "");
+  EXPECT_EQ(partialCopyProblems(asKeptOn(GetParam(), source), asKeptOn(GetParam(), visible)), "");
   // A folder not yet done keeps owner-only access: nobody else can write into it meanwhile.
   EXPECT_EQ(after.at("Big").mode, 0700u) << "the folder being filled has its final mode already";
   for (const auto& [path, entry] : after) {
@@ -242,13 +245,13 @@ TEST_P(KilledMidCopy, LeavesNoHalfFileUnderARealName) {
       EXPECT_TRUE(entry.mode == 0700 || entry.mode == source.at(path).mode) << path;
     }
   }
-  if (GetParam()) {
+  if (GetParam().unnamedFiles) {
     EXPECT_EQ(temporaryNames(after), std::vector<std::string>{});
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, KilledMidCopy, ::testing::Values(true, false),
-                         [](const auto& row) { return row.param ? "unnamed" : "temporary_names"; });
+INSTANTIATE_TEST_SUITE_P(Ways, KilledMidCopy, ::testing::ValuesIn(devcollect::testing::kDriveKinds),
+                         devcollect::testing::RowName());
 
 // Many small random trees, random collisions, FIFOs answered at random: the
 // result must agree with what the destination shows.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <random>
 
+#include "played_drive.h"
 #include "shell/collision_names.h"
 #include "shell/file_io.h"
 #include "shell_fixture.h"
@@ -323,28 +324,35 @@ TEST_F(FileOperationTest, LinkGivenAsSourceIsFollowed) {
   EXPECT_EQ(after.at("Broken").content, "nothing");
 }
 
-// Both ways of giving a file its name only when complete: unnamed files, and
-// hidden temporary names where a file system lacks them.
-class BothFileWays : public FileOperationTest, public ::testing::WithParamInterface<bool> {
+// Every way of giving a file its name only when complete, as the drive
+// offers it (played_drive.h): the tree is copied whole, twice, a cancel
+// leaves no part of a file, and a name taken meanwhile is not replaced.
+class FileWays : public FileOperationTest, public ::testing::WithParamInterface<devcollect::testing::DriveKind> {
  protected:
-  shell::CopyOptions options() const {
-    shell::CopyOptions o;
-    o.unnamedFiles = GetParam();
-    return o;
-  }
+  Tree asKept(Tree tree) const { return devcollect::testing::asKeptOn(GetParam(), std::move(tree)); }
+  devcollect::testing::PlayedDrive drive_{GetParam()};
 };
 
-TEST_P(BothFileWays, KeepEverythingOfTheTree) {
+TEST_P(FileWays, KeepEverythingOfTheTreeTwice) {
   buildVideo();
+  build(drive('d'), {{"top.txt", "a file named at the top"}});
   const Tree source = snapshot(drive('d') / "Drivers");
-  TestWindows windows;
-  EXPECT_EQ(operationCopy({"D:\\Drivers\\Video"}, "C:\\Result", windows, options()).result, kFileOpSuccess);
-  EXPECT_EQ(treeDiff(subtree(source, "Video"), subtree(resultTree(), "Video")), "");
+  for (int run = 0; run < 2; ++run) {
+    TestWindows windows;
+    EXPECT_EQ(operationCopy({"D:\\Drivers\\Video", "D:\\top.txt"}, "C:\\Result", windows, {}).result, kFileOpSuccess);
+    EXPECT_EQ(windows.errors.size(), 0u);
+  }
+  const Tree after = resultTree();
+  EXPECT_EQ(treeDiff(asKept(subtree(source, "Video")), asKept(subtree(after, "Video"))), "");
+  EXPECT_EQ(treeDiff(asKept(subtree(source, "Video")), asKept(subtree(after, std::string("Video") + kCopy))), "");
+  EXPECT_EQ(after.at("top.txt").content, "a file named at the top");
+  EXPECT_EQ(after.at(std::string("top") + kCopy + ".txt").content, "a file named at the top");
+  EXPECT_EQ(devcollect::testing::temporaryNames(after), std::vector<std::string>{});
 }
 
-TEST_P(BothFileWays, CancelInTheMiddleOfALargeFileLeavesNoPartOfIt) {
+TEST_P(FileWays, CancelInTheMiddleOfALargeFileLeavesNoPartOfIt) {
   build(drive('d'), {{"Video/a.txt", "small"}, {"Video/huge.bin", randomBytes(40u << 20, 2)}});
-  shell::CopyOptions o = options();
+  shell::CopyOptions o;
   o.threads = 1;
   shell::CopyOperation* running = nullptr;
   std::uint64_t seenAtCancel = 0;
@@ -366,11 +374,34 @@ TEST_P(BothFileWays, CancelInTheMiddleOfALargeFileLeavesNoPartOfIt) {
   const Tree after = resultTree();
   EXPECT_EQ(after.count("Video/huge.bin"), 0u);
   EXPECT_EQ(devcollect::testing::temporaryNames(after), std::vector<std::string>{});
-  EXPECT_EQ(devcollect::testing::partialCopyProblems(snapshot(drive('d')), after), "");
+  EXPECT_EQ(devcollect::testing::partialCopyProblems(asKept(snapshot(drive('d'))), asKept(after)), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, BothFileWays, ::testing::Values(true, false),
-                         [](const auto& row) { return row.param ? "unnamed" : "temporary_names"; });
+TEST_P(FileWays, NameTakenWhileTheCopyRunsIsNotOverwritten) {
+  build(drive('d'), {{"Video/a.txt", "source a"}, {"Video/sub/b.txt", "source b"}, {"top.txt", "source top"}});
+  shell::CopyOptions o;
+  o.hooks.beforeEntry = [&](const std::string& path) {
+    // Another program creates the very names the copy is about to use.
+    if (path.ends_with("/top.txt")) devcollect::testing::writeFile(result() / "top.txt", "theirs at the top");
+    if (path.ends_with("a.txt")) devcollect::testing::writeFile(result() / "Video" / "a.txt", "theirs");
+    if (path.ends_with("sub")) {
+      std::filesystem::create_directories(result() / "Video" / "sub");
+      devcollect::testing::writeFile(result() / "Video" / "sub" / "mine", "theirs too");
+    }
+  };
+  TestWindows windows;
+  EXPECT_EQ(operationCopy({"D:\\Video", "D:\\top.txt"}, "C:\\Result", windows, o).result, kFileOpSuccess);
+  const Tree after = resultTree();
+  EXPECT_EQ(after.at("top.txt").content, "theirs at the top");
+  EXPECT_EQ(after.at(std::string("top") + kCopy + ".txt").content, "source top");
+  EXPECT_EQ(after.at("Video/a.txt").content, "theirs");
+  EXPECT_EQ(after.at(std::string("Video/a") + kCopy + ".txt").content, "source a");
+  EXPECT_EQ(after.at("Video/sub/mine").content, "theirs too");
+  EXPECT_EQ(after.at(std::string("Video/sub") + kCopy + "/b.txt").content, "source b");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FileWays, ::testing::ValuesIn(devcollect::testing::kDriveKinds),
+                         devcollect::testing::RowName());
 
 struct AnswerCase {
   const char* name;
@@ -557,28 +588,6 @@ TEST_F(FileOperationTest, UnreadableFileForAnOrdinaryUser) {
   ASSERT_EQ(windows.errors.size(), 1u);
   EXPECT_EQ(windows.errors[0].code, std::errc::permission_denied);
   EXPECT_EQ(resultTree().count("Video/closed.txt"), 0u);
-}
-
-TEST_F(FileOperationTest, NameTakenWhileTheCopyRunsIsNotOverwritten) {
-  build(drive('d'), {{"Video/a.txt", "source a"}, {"Video/sub/b.txt", "source b"}});
-  shell::CopyOptions o;
-  o.hooks.beforeEntry = [&](const std::string& path) {
-    // Another program creates the very names the copy is about to use.
-    if (path.size() >= 5 && path.compare(path.size() - 5, 5, "a.txt") == 0) {
-      devcollect::testing::writeFile(result() / "Video" / "a.txt", "theirs");
-    }
-    if (path.size() >= 3 && path.compare(path.size() - 3, 3, "sub") == 0) {
-      std::filesystem::create_directories(result() / "Video" / "sub");
-      devcollect::testing::writeFile(result() / "Video" / "sub" / "mine", "theirs too");
-    }
-  };
-  TestWindows windows;
-  EXPECT_EQ(operationCopy({"D:\\Video"}, "C:\\Result", windows, o).result, kFileOpSuccess);
-  const Tree after = resultTree();
-  EXPECT_EQ(after.at("Video/a.txt").content, "theirs");
-  EXPECT_EQ(after.at(std::string("Video/a") + kCopy + ".txt").content, "source a");
-  EXPECT_EQ(after.at("Video/sub/mine").content, "theirs too");
-  EXPECT_EQ(after.at(std::string("Video/sub") + kCopy + "/b.txt").content, "source b");
 }
 
 }  // namespace

@@ -96,8 +96,8 @@ class StepOperation : public FakeOperation {
 
  private:
   void askWindows(const Step& step) {
-    const devcollect::shell::ItemError error{devcollect::shell::ItemStep::ReadSource, step.path,
-                                             std::make_error_code(std::errc::permission_denied)};
+    const devcollect::shell::ItemError error{
+        devcollect::shell::ItemStep::ReadSource, step.path, std::make_error_code(std::errc::permission_denied), {}};
     switch (step.ask) {
       case Ask::CreateFolder:
         (void)windows_.confirmCreateFolder(step.path);

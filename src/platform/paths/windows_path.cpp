@@ -115,6 +115,10 @@ bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 // Where `path` (UTF-8) starts: the floor and, for a relative path, the
 // current folder's components. A drive is taken off the front of `path`.
 std::optional<PathProblem> start(std::string_view& path, const DriveMap& drives, Walk& walk) {
+  if (path.size() >= 4 && path[0] == '\\' && isSeparator(path[1]) && (path[2] == '?' || path[2] == '.') &&
+      isSeparator(path[3])) {
+    return PathProblem::LocalDevicePrefix;
+  }
   if (path.size() >= 2 && path[0] == '\\' && isSeparator(path[1])) return PathProblem::Unc;
   if (path.size() >= 2 && path[1] == ':' && isDriveLetter(path[0])) {
     const auto folder = drives.findDrive(path[0]);
@@ -226,6 +230,10 @@ std::string describe(const PathError& error) {
       return "'" + path + "': 드라이브를 찾을 수 없습니다.";
     case PathProblem::Unc:
       return "'" + path + "': 네트워크 경로는 찾을 수 없습니다.";
+    case PathProblem::LocalDevicePrefix:
+      return "'" + path +
+             "': \\\\?\\ 나 \\\\.\\ 로 시작하는 경로(긴 로컬 경로, 장치 경로)는 셸의 복사에서 쓸 수 "
+             "없습니다. 'C:\\Result'처럼 드라이브 문자로 시작하게 쓰십시오.";
     case PathProblem::NotDecodable:
       return "'" + path + "': 이름을 읽을 수 없어 찾을 수 없습니다.";
     case PathProblem::Ambiguous:

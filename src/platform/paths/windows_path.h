@@ -18,8 +18,9 @@
 //     a drive is relative to the current folder;
 //   - '*' and '?' in the last component select the matching entries, with
 //     the rules of wildcard.h.
-// A UNC path ("\\server\share"), a drive with no folder and a name with no
-// CP949 decoding name nothing.
+// A UNC path ("\\server\share"), a long local or device path ("\\?\C:\x",
+// "\\.\x", which the shell's copy does not take), a drive with no folder and a
+// name with no CP949 decoding name nothing.
 
 #include <filesystem>
 #include <optional>
@@ -54,12 +55,13 @@ class DriveMap {
 void setActiveDriveMap(DriveMap map);
 
 enum class PathProblem {
-  NotFound,      // a component (or, with wildcards, any match) does not exist
-  Ambiguous,     // more than one entry matches a component without regard to case
-  NoSuchDrive,   // the drive letter has no folder
-  Unc,           // "\\server\share" paths are not mapped
-  NotDecodable,  // the bytes are not CP949
-  Wildcard,      // wildcards where the path must name one entry
+  NotFound,           // a component (or, with wildcards, any match) does not exist
+  Ambiguous,          // more than one entry matches a component without regard to case
+  NoSuchDrive,        // the drive letter has no folder
+  Unc,                // "\\server\share" paths are not mapped
+  LocalDevicePrefix,  // "\\?\C:\..." and "\\.\...": local paths the shell's copy does not take
+  NotDecodable,       // the bytes are not CP949
+  Wildcard,           // wildcards where the path must name one entry
 };
 
 struct PathError {

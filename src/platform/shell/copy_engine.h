@@ -59,9 +59,6 @@ struct CopyOptions {
   CopyHooks hooks;
   // How the user knows a Linux path (the drive letter form); identity when unset.
   std::function<std::string(const std::string& linuxPath)> displayPath;
-  // false: write files under hidden temporary names even where the file
-  // system offers unnamed files (to exercise that way on any machine).
-  bool unnamedFiles = true;
 };
 
 struct CopyOutcome {

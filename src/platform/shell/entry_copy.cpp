@@ -1,14 +1,17 @@
 #include "shell/entry_copy.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "shell/file_descriptor.h"
@@ -35,6 +38,34 @@ int errorOf(int rc) { return rc == 0 ? 0 : errno; }
 
 bool fallbackWorthy(int error) { return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL; }
 
+// The answers a drive without a way of naming gives for it.
+bool wayMissing(int error) { return error == EINVAL || error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
+
+// A failure to open a source entry: ELOOP where links are not followed
+// means that the entry is a link now, which the listing did not show.
+EntryResult sourceOpenFailed(int error, SourceLink link) {
+  ErrorDetail detail;
+  if (error == ELOOP && link == SourceLink::Copy) detail.cause = ItemCause::BecameLink;
+  return EntryResult::failed(ItemStep::OpenSource, error, Side::Source, {}, std::move(detail));
+}
+
+// A failure to make or name `name` in the open folder `dir`, with the cause
+// as the user understands it: a name the drive refuses, a drive that can make
+// no further entry although it has space, or what the code says.
+EntryResult targetFailed(ItemStep step, int error, int dir, const std::string& name, TargetDrive& drive) {
+  ErrorDetail detail;
+  if (error == EINVAL || error == EPERM || error == ENOENT || error == EILSEQ) {
+    if (auto refusal = drive.names.check(name)) {
+      detail.cause = ItemCause::NameRefused;
+      detail.what = std::move(refusal->what);
+    }
+  } else if (error == ENOSPC && step == ItemStep::CreateTarget) {
+    struct statvfs vfs {};
+    if (fstatvfs(dir, &vfs) == 0 && vfs.f_files > 0 && vfs.f_favail == 0) detail.cause = ItemCause::NoEntriesLeft;
+  }
+  return EntryResult::failed(step, error, Side::Target, name, std::move(detail));
+}
+
 // The outcome of trying a name and its collision names: `name` is the one
 // created, or on failure the one that failed.
 struct NameAttempt {
@@ -57,8 +88,8 @@ NameAttempt createUnderFreeName(const TargetEntry& target, EntryKind kind, Creat
 
 // A failure to give an entry a name, naming the name tried (a collision name
 // that is too long, say).
-EntryResult nameFailed(ItemStep step, const NameAttempt& attempt) {
-  return EntryResult::failed(step, attempt.error, Side::Target, attempt.name);
+EntryResult nameFailed(ItemStep step, const NameAttempt& attempt, const TargetEntry& target, TargetDrive& drive) {
+  return targetFailed(step, attempt.error, target.dir, attempt.name, drive);
 }
 
 // Bytes counted into the progress for a file whose copy may still fail:
@@ -136,6 +167,38 @@ class Transfer {
 
   void withoutRangeCalls() { rangeCalls_ = false; }
 
+  // Copies the rest of the source, to its end, by reads; each block of
+  // `holeBlock` bytes that holds only zeros is passed over in `dst`, which
+  // leaves a hole there. The file ends as long as the source was.
+  EntryResult copyMakingHoles(std::size_t holeBlock) {
+    holeBlock_ = holeBlock;
+    bool ended = false;
+    EntryResult result = readWrite(kToEnd, ended);
+    if (!result.isDone() || pendingHole_ == 0) return result;
+    const off_t end = lseek(dst_, static_cast<off_t>(pendingHole_), SEEK_CUR);
+    if (end < 0) return EntryResult::failed(ItemStep::WriteTarget, errno, Side::Target);
+    return extendTo(static_cast<std::uint64_t>(end));
+  }
+
+  // Makes `dst` `length` bytes long, the rest a hole where the drive has
+  // holes; where it cannot lengthen a file that way (fusefat), by writing
+  // its last byte.
+  EntryResult extendTo(std::uint64_t length) {
+    struct stat st {};
+    const bool known = fstat(dst_, &st) == 0;
+    if (known && static_cast<std::uint64_t>(st.st_size) == length) return EntryResult::done();
+    if (ftruncate(dst_, static_cast<off_t>(length)) == 0) return EntryResult::done();
+    const int error = errno;
+    if (length == 0 || !wayMissing(error) || !known || static_cast<std::uint64_t>(st.st_size) > length) {
+      return EntryResult::failed(ItemStep::WriteTarget, error, Side::Target);
+    }
+    const char zero = 0;
+    if (lseek(dst_, static_cast<off_t>(length - 1), SEEK_SET) < 0 || fileIo().write(dst_, &zero, 1) != 1) {
+      return EntryResult::failed(ItemStep::WriteTarget, errno, Side::Target);
+    }
+    return EntryResult::done();
+  }
+
  private:
   EntryResult readWrite(std::uint64_t length, bool& ended) {
     const FileIo& io = fileIo();
@@ -153,18 +216,49 @@ class Transfer {
         if (errno == EINTR) continue;
         return EntryResult::failed(ItemStep::ReadSource, errno, Side::Source);
       }
-      std::size_t written = 0;
-      while (written < static_cast<std::size_t>(got)) {
-        const ssize_t put = io.write(dst_, buffer.data() + written, static_cast<std::size_t>(got) - written);
-        if (put < 0) {
-          if (errno == EINTR) continue;
-          return EntryResult::failed(ItemStep::WriteTarget, errno, Side::Target);
-        }
-        written += static_cast<std::size_t>(put);
-      }
+      EntryResult written = holeBlock_ == 0 ? writeAll(buffer.data(), static_cast<std::size_t>(got))
+                                            : writeAroundZeros(buffer.data(), static_cast<std::size_t>(got));
+      if (!written.isDone()) return written;
       done += static_cast<std::uint64_t>(got);
       advance(static_cast<std::uint64_t>(got));
     }
+    return EntryResult::done();
+  }
+
+  EntryResult writeAll(const char* data, std::size_t length) {
+    if (pendingHole_ != 0) {
+      if (lseek(dst_, static_cast<off_t>(pendingHole_), SEEK_CUR) < 0) {
+        return EntryResult::failed(ItemStep::WriteTarget, errno, Side::Target);
+      }
+      pendingHole_ = 0;
+    }
+    std::size_t written = 0;
+    while (written < length) {
+      const ssize_t put = fileIo().write(dst_, data + written, length - written);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return EntryResult::failed(ItemStep::WriteTarget, errno, Side::Target);
+      }
+      written += static_cast<std::size_t>(put);
+    }
+    return EntryResult::done();
+  }
+
+  // Writes the runs of `data` that are not whole blocks of zeros; the reads
+  // start at the file's start and are whole blocks but for the last, so the
+  // blocks here are the file's own.
+  EntryResult writeAroundZeros(const char* data, std::size_t length) {
+    std::size_t run = 0;  // start of the run of data blocks not yet written
+    for (std::size_t at = 0; at < length; at += holeBlock_) {
+      const std::size_t block = std::min(holeBlock_, length - at);
+      if (data[at] != 0 || std::memcmp(data + at, data + at + 1, block - 1) != 0) continue;
+      if (at > run) {
+        if (EntryResult result = writeAll(data + run, at - run); !result.isDone()) return result;
+      }
+      pendingHole_ += block;
+      run = at + block;
+    }
+    if (run < length) return writeAll(data + run, length - run);
     return EntryResult::done();
   }
 
@@ -173,16 +267,40 @@ class Transfer {
   EntryContext& context_;
   const std::string& sourcePath_;
   CountedBytes& counted_;
-  bool rangeCalls_ = true;    // copy_file_range is used for this pair of files
-  bool rangeWorked_ = false;  // it has moved bytes for them
+  bool rangeCalls_ = true;         // copy_file_range is used for this pair of files
+  bool rangeWorked_ = false;       // it has moved bytes for them
+  std::size_t holeBlock_ = 0;      // 0: every byte read is written
+  std::uint64_t pendingHole_ = 0;  // zeros read and not written: the offset in `dst` lags by this
 };
 
 // Fewer blocks than the size needs: the file has holes (cp's own test).
 bool hasHoles(const struct stat& st) { return st.st_blocks * 512 < st.st_size; }
 
+// The run of zeros that becomes a hole in `dst`: its block size where that
+// divides the read buffer, else 4 KiB.
+std::size_t holeBlockOf(int dst) {
+  struct stat st {};
+  if (fstat(dst, &st) == 0 && st.st_blksize >= 512 && kBuffer % static_cast<std::size_t>(st.st_blksize) == 0) {
+    return static_cast<std::size_t>(st.st_blksize);
+  }
+  return 4096;
+}
+
 // Copies only the data of the sparse file `src` (size `size`); its holes
-// stay holes in `dst`.
+// stay holes in `dst`. Where the source's file system cannot tell the holes
+// (ntfs-3g, sshfs: all of the file reads as one run of data), the zeros are
+// found by reading, as cp finds them.
 EntryResult copyExtents(int src, int dst, std::uint64_t size, Transfer& transfer) {
+  const off_t firstData = lseek(src, 0, SEEK_DATA);
+  const int mapError = errno;
+  const off_t firstHole = firstData >= 0 ? lseek(src, firstData, SEEK_HOLE) : -1;
+  const bool noMap = firstData < 0 ? mapError != ENXIO
+                                   : firstData == 0 && (firstHole < 0 || static_cast<std::uint64_t>(firstHole) >= size);
+  if (noMap) {
+    if (lseek(src, 0, SEEK_SET) < 0) return EntryResult::failed(ItemStep::ReadSource, errno, Side::Source);
+    transfer.withoutRangeCalls();
+    return transfer.copyMakingHoles(holeBlockOf(dst));
+  }
   std::uint64_t position = 0;
   std::uint64_t end = size;
   while (position < size) {
@@ -190,7 +308,7 @@ EntryResult copyExtents(int src, int dst, std::uint64_t size, Transfer& transfer
     off_t hole = static_cast<off_t>(size);
     if (data < 0) {
       if (errno == ENXIO) break;            // a hole from here to the end
-      data = static_cast<off_t>(position);  // no map of the extents: all of it is data
+      data = static_cast<off_t>(position);  // the map failed: the rest is data
     } else {
       hole = lseek(src, data, SEEK_HOLE);
       if (hole < 0) hole = static_cast<off_t>(size);
@@ -215,10 +333,7 @@ EntryResult copyExtents(int src, int dst, std::uint64_t size, Transfer& transfer
   }
   transfer.advance(size > position ? size - position : 0);
   // The hole at the end, which no write makes.
-  if (ftruncate(dst, static_cast<off_t>(end)) != 0) {
-    return EntryResult::failed(ItemStep::WriteTarget, errno, Side::Target);
-  }
-  return EntryResult::done();
+  return transfer.extendTo(end);
 }
 
 // Moves the bytes of the regular file `src` (status `st`) into `dst`.
@@ -249,7 +364,7 @@ EntryResult copyBytes(int src, int dst, const struct stat& st, EntryContext& con
 }
 
 // Gives the complete unnamed file `fd` the name `name` in `dir`.
-int linkUnnamed(int fd, int dir, const std::string& name, TargetCapabilities& target) {
+int linkUnnamed(int fd, int dir, const std::string& name, TargetDrive& target) {
   if (target.linkByDescriptor.load(std::memory_order_relaxed) != Support::No) {
     if (linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) {
       target.linkByDescriptor.store(Support::Yes, std::memory_order_relaxed);
@@ -264,18 +379,52 @@ int linkUnnamed(int fd, int dir, const std::string& name, TargetCapabilities& ta
   return errorOf(linkat(AT_FDCWD, procPath.data(), dir, name.c_str(), AT_SYMLINK_FOLLOW));
 }
 
-// Gives the complete temporary file `temp` of `dir` the name `name`, never
-// replacing an entry of that name.
-int renameTemporary(int dir, const std::string& temp, const std::string& name, TargetCapabilities& target) {
-  if (target.renameNoReplace.load(std::memory_order_relaxed) != Support::No) {
-    if (renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL) return errno;
-    target.renameNoReplace.store(Support::No, std::memory_order_relaxed);
+// Records that the drive lacks a way of naming when `error` says so; false
+// when the error is one of the name (a name the drive refuses answers as a
+// missing way does on some drives) or of something else.
+bool lacksWay(std::atomic<Support>& way, int error, std::string_view name, TargetDrive& target) {
+  if (!wayMissing(error) || target.names.check(name)) return false;
+  way.store(Support::No, std::memory_order_relaxed);
+  return true;
+}
+
+// The fourth way of target_drive.h, for a drive that can neither rename
+// without replacing nor link.
+int renameOntoFreeName(const TargetEntry& target, const std::string& temp, const std::string& name,
+                       TargetDrive& drive) {
+  const std::lock_guard naming(drive.naming);
+  if (target.folder == TargetFolder::MadeByCopy) {
+    struct stat st {};
+    if (fstatat(target.dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return errorOf(renameat(target.dir, temp.c_str(), target.dir, name.c_str()));
   }
-  // link() never replaces either; the temporary name is then dropped.
-  if (linkat(dir, temp.c_str(), dir, name.c_str(), 0) != 0) return errno;
-  unlinkat(dir, temp.c_str(), 0);
-  return 0;
+  const int placeholder = openat(target.dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (placeholder < 0) return errno;
+  close(placeholder);
+  if (renameat(target.dir, temp.c_str(), target.dir, name.c_str()) == 0) return 0;
+  const int error = errno;
+  unlinkat(target.dir, name.c_str(), 0);
+  return error;
+}
+
+// Gives the complete temporary file `temp` of the target's folder the name
+// `name`, never replacing an entry of that name: the second, third or fourth
+// way of target_drive.h, whichever the drive has.
+int finishTemporary(const TargetEntry& target, const std::string& temp, const std::string& name, TargetDrive& drive) {
+  const FileIo& io = fileIo();
+  if (drive.renameNoReplace.load(std::memory_order_relaxed) != Support::No) {
+    if (io.renameNoReplace(target.dir, temp.c_str(), name.c_str()) == 0) return 0;
+    if (!lacksWay(drive.renameNoReplace, errno, name, drive)) return errno;
+  }
+  if (drive.hardLinks.load(std::memory_order_relaxed) != Support::No) {
+    if (io.linkName(target.dir, temp.c_str(), name.c_str()) == 0) {
+      unlinkat(target.dir, temp.c_str(), 0);
+      return 0;
+    }
+    if (!lacksWay(drive.hardLinks, errno, name, drive)) return errno;
+  }
+  return renameOntoFreeName(target, temp, name, drive);
 }
 
 // A file under a temporary name in a folder, removed unless it got its real name.
@@ -314,13 +463,6 @@ class TemporaryFile {
   std::string name_;
 };
 
-// Sets what a copy keeps of the source besides the bytes: mode and time.
-int finishMetadata(int fd, const struct stat& st, mode_t wanted, mode_t createdMode) {
-  if (wanted != createdMode && fchmod(fd, wanted) != 0) return errno;
-  const std::array<timespec, 2> times = {timespec{0, UTIME_OMIT}, st.st_mtim};
-  return errorOf(futimens(fd, times.data()));
-}
-
 // True when `src`, whose size reads 0, holds no bytes indeed (files of /proc
 // read 0 and still have content). Leaves the offset at the start.
 bool reallyEmpty(int src) {
@@ -337,15 +479,16 @@ bool reallyEmpty(int src) {
 // An empty file has no half-written state to hide, so it is created under its
 // name at once: no unnamed file, no link-in (which on ext4 also spares the
 // orphan list its lock).
-EntryResult createEmptyFile(const struct stat& st, mode_t wanted, const TargetEntry& target, std::string* createdName) {
+EntryResult createEmptyFile(const struct stat& st, mode_t wanted, const TargetEntry& target, EntryContext& context,
+                            std::string* createdName) {
   Fd out;
   const NameAttempt made = createUnderFreeName(target, EntryKind::File, [&](const std::string& candidate) {
     out.reset(openat(target.dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, wanted));
     return out.valid() ? 0 : errno;
   });
-  if (made.error != 0) return nameFailed(ItemStep::CreateTarget, made);
+  if (made.error != 0) return nameFailed(ItemStep::CreateTarget, made, target, context.target);
   // The kernel applied the umask to `wanted`, which has it applied already.
-  if (const int error = finishMetadata(out.get(), st, wanted, wanted); error != 0) {
+  if (const int error = finishModeAndTime(out.get(), wanted, wanted, st.st_mtim, context.target); error != 0) {
     unlinkat(target.dir, made.name.c_str(), 0);
     return EntryResult::failed(ItemStep::FinishTarget, error, Side::Target);
   }
@@ -359,23 +502,23 @@ EntryResult copyAsUnnamed(int src, const struct stat& st, mode_t wanted, const T
                           EntryContext& context, const std::string& sourcePath, std::string* createdName,
                           bool& unsupported) {
   // An unnamed file that is closed unlinked vanishes: nothing to clean up.
-  Fd out(openat(target.dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, wanted));
+  Fd out(fileIo().openUnnamed(target.dir, wanted));
   if (!out.valid()) {
     const int error = errno;
     unsupported = error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
-    return EntryResult::failed(ItemStep::CreateTarget, error, Side::Target);
+    return targetFailed(ItemStep::CreateTarget, error, target.dir, std::string(target.name), context.target);
   }
   context.target.unnamedFiles.store(Support::Yes, std::memory_order_relaxed);
   CountedBytes counted(context.progress);
   EntryResult result = copyBytes(src, out.get(), st, context, sourcePath, counted);
   if (!result.isDone()) return result;
-  if (const int error = finishMetadata(out.get(), st, wanted, wanted); error != 0) {
+  if (const int error = finishModeAndTime(out.get(), wanted, wanted, st.st_mtim, context.target); error != 0) {
     return EntryResult::failed(ItemStep::FinishTarget, error, Side::Target);
   }
   const NameAttempt linked = createUnderFreeName(target, EntryKind::File, [&](const std::string& candidate) {
     return linkUnnamed(out.get(), target.dir, candidate, context.target);
   });
-  if (linked.error != 0) return nameFailed(ItemStep::FinishTarget, linked);
+  if (linked.error != 0) return nameFailed(ItemStep::FinishTarget, linked, target, context.target);
   counted.keep();
   if (createdName != nullptr) *createdName = linked.name;
   return EntryResult::done();
@@ -387,23 +530,48 @@ EntryResult copyAsTemporary(int src, const struct stat& st, mode_t wanted, const
                             EntryContext& context, const std::string& sourcePath, std::string* createdName) {
   TemporaryFile temp(target.dir);
   if (const int error = temp.create(); error != 0) {
-    return EntryResult::failed(ItemStep::CreateTarget, error, Side::Target);
+    return targetFailed(ItemStep::CreateTarget, error, target.dir, std::string(target.name), context.target);
   }
   CountedBytes counted(context.progress);
   EntryResult result = copyBytes(src, temp.fd(), st, context, sourcePath, counted);
   if (!result.isDone()) return result;
-  if (const int error = finishMetadata(temp.fd(), st, wanted, 0600 & ~context.umask); error != 0) {
+  if (const int error = finishModeAndTime(temp.fd(), wanted, 0600 & ~context.umask, st.st_mtim, context.target);
+      error != 0) {
     return EntryResult::failed(ItemStep::FinishTarget, error, Side::Target);
   }
   temp.close();
   const NameAttempt renamed = createUnderFreeName(target, EntryKind::File, [&](const std::string& candidate) {
-    return renameTemporary(target.dir, temp.name(), candidate, context.target);
+    return finishTemporary(target, temp.name(), candidate, context.target);
   });
-  if (renamed.error != 0) return nameFailed(ItemStep::FinishTarget, renamed);
+  if (renamed.error != 0) return nameFailed(ItemStep::FinishTarget, renamed, target, context.target);
   temp.renamed();
   counted.keep();
   if (createdName != nullptr) *createdName = renamed.name;
   return EntryResult::done();
+}
+
+// What of the file `st`, to be named `name`, the drive cannot hold: said
+// before any of its bytes is written.
+std::optional<EntryResult> beyondTheDrive(const struct stat& st, const TargetEntry& target, TargetDrive& drive) {
+  const std::string name(target.name);
+  if (auto refusal = drive.names.check(name)) {
+    return EntryResult::failed(ItemStep::CreateTarget, EINVAL, Side::Target, name,
+                               ErrorDetail{ItemCause::NameRefused, std::move(refusal->what)});
+  }
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (drive.largestFile() != 0 && size > drive.largestFile()) {
+    return EntryResult::failed(ItemStep::CreateTarget, EFBIG, Side::Target, name,
+                               ErrorDetail{ItemCause::TooLargeForDrive, {}, size, drive.largestFile()});
+  }
+  // A sparse file needs room for its data where the drive keeps holes, and
+  // for all of its size where it does not.
+  const std::uint64_t needed =
+      hasHoles(st) && drive.keepsHoles() ? static_cast<std::uint64_t>(st.st_blocks) * 512 : size;
+  if (const auto free = drive.lacksRoomFor(needed, target.dir)) {
+    return EntryResult::failed(ItemStep::CreateTarget, ENOSPC, Side::Target, name,
+                               ErrorDetail{ItemCause::NoRoomForFile, {}, needed, *free});
+  }
+  return std::nullopt;
 }
 
 // The target of a link, read whole whatever its length.
@@ -427,13 +595,14 @@ EntryResult copyFileEntry(const SourceEntry& source, const TargetEntry& target, 
   // O_NONBLOCK: an entry that became a FIFO must not block the open.
   const int noFollow = source.link == SourceLink::Follow ? 0 : O_NOFOLLOW;
   const Fd src(openat(source.dir, source.name, O_RDONLY | noFollow | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!src.valid()) return EntryResult::failed(ItemStep::OpenSource, errno, Side::Source);
+  if (!src.valid()) return sourceOpenFailed(errno, source.link);
   struct stat st {};
   if (fstat(src.get(), &st) != 0) return EntryResult::failed(ItemStep::OpenSource, errno, Side::Source);
   if (!S_ISREG(st.st_mode)) return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, Side::Source);
 
   const mode_t wanted = st.st_mode & 0777 & ~context.umask;
-  if (st.st_size == 0 && reallyEmpty(src.get())) return createEmptyFile(st, wanted, target, createdName);
+  if (st.st_size == 0 && reallyEmpty(src.get())) return createEmptyFile(st, wanted, target, context, createdName);
+  if (auto refused = beyondTheDrive(st, target, context.target)) return std::move(*refused);
   if (context.target.unnamedFiles.load(std::memory_order_relaxed) != Support::No) {
     bool unsupported = false;
     EntryResult result = copyAsUnnamed(src.get(), st, wanted, target, context, sourcePath, createdName, unsupported);
@@ -443,7 +612,8 @@ EntryResult copyFileEntry(const SourceEntry& source, const TargetEntry& target, 
   return copyAsTemporary(src.get(), st, wanted, target, context, sourcePath, createdName);
 }
 
-EntryResult copyLinkEntry(const SourceEntry& source, const TargetEntry& target, std::string* createdName) {
+EntryResult copyLinkEntry(const SourceEntry& source, const TargetEntry& target, TargetDrive& drive,
+                          std::string* createdName) {
   std::string linkTarget;
   if (const int error = readLinkTarget(source.dir, source.name, linkTarget); error != 0) {
     return EntryResult::failed(ItemStep::ReadSource, error, Side::Source);
@@ -451,16 +621,23 @@ EntryResult copyLinkEntry(const SourceEntry& source, const TargetEntry& target, 
   const NameAttempt made = createUnderFreeName(target, EntryKind::File, [&](const std::string& candidate) {
     return errorOf(symlinkat(linkTarget.c_str(), target.dir, candidate.c_str()));
   });
-  if (made.error != 0) return nameFailed(ItemStep::CreateTarget, made);
+  if (made.error != 0) {
+    EntryResult failed = nameFailed(ItemStep::CreateTarget, made, target, drive);
+    // FAT and exFAT have no symbolic links: ENOSYS through FUSE, EPERM from the kernel.
+    if (failed.detail.cause == ItemCause::SystemError && notHeldByDrive(made.error)) {
+      failed.detail.cause = ItemCause::LinksNotHeld;
+    }
+    return failed;
+  }
   if (createdName != nullptr) *createdName = made.name;
   return EntryResult::done();
 }
 
-EntryResult makeFolder(const TargetEntry& target, MadeFolder& made) {
+EntryResult makeFolder(const TargetEntry& target, TargetDrive& drive, MadeFolder& made) {
   const NameAttempt attempt = createUnderFreeName(target, EntryKind::Folder, [&](const std::string& candidate) {
-    return errorOf(mkdirat(target.dir, candidate.c_str(), 0700));
+    return errorOf(mkdirat(target.dir, candidate.c_str(), kMadeFolderMode));
   });
-  if (attempt.error != 0) return nameFailed(ItemStep::CreateTarget, attempt);
+  if (attempt.error != 0) return nameFailed(ItemStep::CreateTarget, attempt, target, drive);
   struct stat st {};
   if (fstatat(target.dir, attempt.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return EntryResult::failed(ItemStep::CreateTarget, errno, Side::Target, attempt.name);
@@ -472,6 +649,28 @@ EntryResult makeFolder(const TargetEntry& target, MadeFolder& made) {
   made.name = attempt.name;
   made.id = FolderId::of(st);
   return EntryResult::done();
+}
+
+int finishModeAndTime(int fd, mode_t mode, mode_t createdMode, const timespec& mtime, TargetDrive& drive) {
+  if (mode != createdMode && drive.modes.load(std::memory_order_relaxed) != Support::No) {
+    if (fileIo().changeMode(fd, mode) != 0) {
+      if (!notHeldByDrive(errno)) return errno;
+      drive.modes.store(Support::No, std::memory_order_relaxed);
+    } else if (drive.modes.load(std::memory_order_relaxed) == Support::Unknown) {
+      // exfat-fuse takes any mode and keeps 0777: nothing to set again.
+      struct stat st {};
+      const bool kept = fstat(fd, &st) == 0 && (st.st_mode & 07777) == mode;
+      drive.modes.store(kept ? Support::Yes : Support::No, std::memory_order_relaxed);
+    }
+  }
+  if (drive.times.load(std::memory_order_relaxed) != Support::No) {
+    const std::array<timespec, 2> times = {timespec{0, UTIME_OMIT}, mtime};
+    if (futimens(fd, times.data()) != 0) {
+      if (!notHeldByDrive(errno)) return errno;
+      drive.times.store(Support::No, std::memory_order_relaxed);
+    }
+  }
+  return 0;
 }
 
 mode_t currentUmask() {

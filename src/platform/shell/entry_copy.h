@@ -3,16 +3,19 @@
 // symbolic link, or a new folder. Every name is created exclusively; when it
 // is taken, the next collision name is tried, so nothing is ever replaced.
 //
-// A file is written as an unnamed file in its final folder (O_TMPFILE) and
-// linked in under its name once complete, so no half-written file ever
-// stands under a real name, not even after a crash. Where the file system
-// lacks unnamed files, it is written under a hidden temporary name and
-// renamed without replacing. A failure, a cancel or an exception removes what
-// it began.
+// A file's bytes are written before it has its name, and it gets the name
+// only once complete (target_drive.h says how on each kind of drive), so no
+// half-written file ever stands under a real name, not even after a crash.
+// What the drive cannot hold (a name it refuses, a file larger than its
+// largest, a file larger than its free space) is found before any byte is
+// written. A failure, a cancel or an exception removes what it began.
 //
 // What a copy keeps, as `cp -r` does: the bytes, with the holes of a sparse
-// file left as holes; the permission bits as `source & 0777 & ~umask`, never
-// setuid, setgid or sticky; the modification time. The owner is whoever
+// file left as holes (also where the source's file system cannot say where
+// they are: runs of zero blocks become holes, as cp makes them); the
+// permission bits as `source & 0777 & ~umask`, never setuid, setgid or
+// sticky; the modification time. A drive that cannot hold modes or times
+// (FAT, exFAT) goes without them, and the copy goes on. The owner is whoever
 // copies.
 
 #include <sys/stat.h>
@@ -28,6 +31,7 @@
 #include "shell/copy_errors.h"
 #include "shell/copy_progress.h"
 #include "shell/folder_id.h"
+#include "shell/target_drive.h"
 
 namespace devcollect::shell {
 
@@ -39,19 +43,8 @@ struct CopyHooks {
   std::function<void(const std::string& folderPath)> beforeScanFolder;
 };
 
-enum class Support { Unknown, Yes, No };
-
-// What the destination's file system was found to offer; learnt by the first
-// file that needs it and shared by all workers of one copy.
-struct TargetCapabilities {
-  std::atomic<Support> unnamedFiles{Support::Unknown};      // O_TMPFILE
-  std::atomic<Support> linkByDescriptor{Support::Unknown};  // linkat(AT_EMPTY_PATH), which needs CAP_DAC_READ_SEARCH
-  std::atomic<Support> clone{Support::Unknown};             // FICLONE
-  std::atomic<Support> renameNoReplace{Support::Unknown};   // renameat2(RENAME_NOREPLACE)
-};
-
 struct EntryContext {
-  TargetCapabilities& target;
+  TargetDrive& target;
   CopyProgress& progress;
   const std::atomic<bool>& cancel;
   const CopyHooks& hooks;
@@ -68,13 +61,16 @@ struct EntryResult {
   std::error_code code;
   Side side = Side::Source;
   std::string triedName;  // on the target side: the name that was being made, when known
+  ErrorDetail detail;
 
   [[nodiscard]] static EntryResult done() { return {}; }
   [[nodiscard]] static EntryResult cancelled() {
-    return {Status::Cancelled, ItemStep::OpenSource, {}, Side::Source, {}};
+    return {Status::Cancelled, ItemStep::OpenSource, {}, Side::Source, {}, {}};
   }
-  [[nodiscard]] static EntryResult failed(ItemStep step, int error, Side side, std::string triedName = {}) {
-    return {Status::Failed, step, std::error_code(error, std::generic_category()), side, std::move(triedName)};
+  [[nodiscard]] static EntryResult failed(ItemStep step, int error, Side side, std::string triedName = {},
+                                          ErrorDetail detail = {}) {
+    return {Status::Failed,   step, std::error_code(error, std::generic_category()), side, std::move(triedName),
+            std::move(detail)};
   }
   [[nodiscard]] bool isDone() const { return status == Status::Done; }
 };
@@ -90,6 +86,11 @@ struct SourceEntry {
   SourceLink link = SourceLink::Copy;
 };
 
+// Whose folder a copy is made in: the destination, where others may write
+// too, or a folder this copy made, which only its owner can write into until
+// the copy is done with it.
+enum class TargetFolder { Shared, MadeByCopy };
+
 // Where the copy goes: `name`, or its collision names, in the open folder
 // `dir`. With `existing`, a name that matches one of them without regard to
 // case counts as taken too.
@@ -97,6 +98,7 @@ struct TargetEntry {
   int dir = -1;
   std::string_view name;
   const ExistingNames* existing = nullptr;
+  TargetFolder folder = TargetFolder::Shared;
 };
 
 // Copies the regular file `source` into `target`; anything but a regular
@@ -107,8 +109,12 @@ struct TargetEntry {
 
 // Copies the symbolic link `source` into `target` as a link with the same
 // target text. On success `createdName` (when given) receives its name.
-[[nodiscard]] EntryResult copyLinkEntry(const SourceEntry& source, const TargetEntry& target,
+[[nodiscard]] EntryResult copyLinkEntry(const SourceEntry& source, const TargetEntry& target, TargetDrive& drive,
                                         std::string* createdName = nullptr);
+
+// The permission bits of a folder that makeFolder creates (less the umask),
+// which it keeps until everything in it is done.
+inline constexpr mode_t kMadeFolderMode = 0700;
 
 // A folder that makeFolder created.
 struct MadeFolder {
@@ -118,7 +124,13 @@ struct MadeFolder {
 
 // Creates a folder for a copy in `target`, with owner-only access until its
 // copy is done; `made` receives its name and identity.
-[[nodiscard]] EntryResult makeFolder(const TargetEntry& target, MadeFolder& made);
+[[nodiscard]] EntryResult makeFolder(const TargetEntry& target, TargetDrive& drive, MadeFolder& made);
+
+// Gives the open file or folder `fd`, made with the permission bits
+// `createdMode`, the bits `mode` and the modification time `mtime`; what the
+// drive cannot hold is left out (and not tried again for the copy). 0 or an
+// errno value.
+[[nodiscard]] int finishModeAndTime(int fd, mode_t mode, mode_t createdMode, const timespec& mtime, TargetDrive& drive);
 
 // The process's file creation mask, read without changing it.
 [[nodiscard]] mode_t currentUmask();

@@ -1,8 +1,12 @@
 #include "shell/file_io.h"
 
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>  // renameat2
 
 namespace devcollect::shell {
 namespace {
@@ -13,10 +17,19 @@ ssize_t systemCopyFileRange(int in, int out, std::size_t length) {
 }
 ssize_t systemRead(int fd, void* buffer, std::size_t length) { return ::read(fd, buffer, length); }
 ssize_t systemWrite(int fd, const void* buffer, std::size_t length) { return ::write(fd, buffer, length); }
+int systemOpenUnnamed(int dir, mode_t mode) { return ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); }
+int systemRenameNoReplace(int dir, const char* from, const char* to) {
+  return ::renameat2(dir, from, dir, to, RENAME_NOREPLACE);
+}
+int systemLinkName(int dir, const char* from, const char* to) { return ::linkat(dir, from, dir, to, 0); }
+int systemChangeMode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 
 }  // namespace
 
-FileIo systemFileIo() { return FileIo{systemCloneFile, systemCopyFileRange, systemRead, systemWrite}; }
+FileIo systemFileIo() {
+  return FileIo{systemCloneFile,   systemCopyFileRange,   systemRead,     systemWrite,
+                systemOpenUnnamed, systemRenameNoReplace, systemLinkName, systemChangeMode};
+}
 
 FileIo& fileIo() {
   static FileIo io = systemFileIo();

@@ -175,7 +175,7 @@ int CopyOperation::resolveAndCopy() {
     std::filesystem::create_directories(target.linuxPath, ec);
     if (ec) {
       windows_.showError("'" + shownTarget + "' 폴더를 만들 수 없습니다. " +
-                         describeCause(ItemError{ItemStep::CreateTarget, shownTarget, ec}));
+                         describeCause(ItemError{ItemStep::CreateTarget, shownTarget, ec, {}}));
       return kFileOpDestinationNotFound;
     }
   }

@@ -67,9 +67,7 @@ TreeCopy::TreeCopy(const CopyOptions& options, CopyProgress& progress, std::atom
           errors_.capture();  // the policy of copy_engine.h
           cancel_ = true;
         }
-      }) {
-  if (!options_.unnamedFiles) target_.unnamedFiles = Support::No;
-}
+      }) {}
 
 TreeCopy::~TreeCopy() = default;
 
@@ -127,7 +125,7 @@ TreeCopy::Outcome TreeCopy::withRetries(const Place& source, const Place& target
     if (result.status == EntryResult::Status::Cancelled) return Outcome::Cancelled;
     std::string path = pathOf(result.side == Side::Source ? source : target, result.side);
     if (result.side == Side::Target && !result.triedName.empty()) path = siblingPath(path, result.triedName);
-    switch (ask(ItemError{result.step, display(path), result.code})) {
+    switch (ask(ItemError{result.step, display(path), result.code, result.detail})) {
       case Decision::TryAgain:
         continue;
       case Decision::Skip:
@@ -155,6 +153,7 @@ bool TreeCopy::openDestination(const std::string& destination, std::size_t sourc
     destinationId_ = FolderId::of(st);
     return EntryResult::done();
   });
+  if (opened == Outcome::Done) target_.learn(destination_.get());
   if (opened == Outcome::Skipped && sourceCount > 1) skipped_.fetch_add(sourceCount - 1);
   return opened == Outcome::Done;
 }
@@ -188,10 +187,10 @@ void TreeCopy::copySource(const std::string& source, ExistingNames& existing) {
           !S_ISLNK(link.st_mode)) {
         return EntryResult::failed(ItemStep::OpenSource, error, Side::Source);
       }
-      result = copyLinkEntry(SourceEntry{parent.get(), name.c_str()}, target, &created);  // a link that leads nowhere
+      result = copyLinkEntry(SourceEntry{parent.get(), name.c_str()}, target, target_, &created);  // leads nowhere
     } else if (S_ISDIR(st.st_mode)) {
       MadeFolder made;
-      result = makeFolder(target, made);
+      result = makeFolder(target, target_, made);
       if (result.isDone()) {
         created_.insert(made.id);
         created = made.name;
@@ -266,7 +265,11 @@ TreeCopy::Outcome TreeCopy::openFolder(FolderNode& node) {
       Fd src(openat(sourceParent(node), node.srcName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
       struct stat st {};
       if (!src.valid() || fstat(src.get(), &st) != 0) {
-        return EntryResult::failed(ItemStep::ListFolder, errno, Side::Source);
+        const int error = errno;
+        // A folder that the listing showed and that is a link now was swapped.
+        ErrorDetail detail;
+        if (error == ELOOP && node.link == SourceLink::Copy) detail.cause = ItemCause::BecameLink;
+        return EntryResult::failed(ItemStep::ListFolder, error, Side::Source, {}, std::move(detail));
       }
       const FolderId id = FolderId::of(st);
       if (id == destinationId_ || created_.contains(id)) {
@@ -373,7 +376,7 @@ void TreeCopy::addFolder(const std::shared_ptr<FolderNode>& parent, std::string_
   if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(pathOf(place, Side::Source));
   MadeFolder made;
   const Outcome outcome = withRetries(place, place, [&] {
-    return makeFolder(TargetEntry{parent->dst.get(), name}, made);
+    return makeFolder(TargetEntry{parent->dst.get(), name, nullptr, TargetFolder::MadeByCopy}, target_, made);
   });
   if (outcome != Outcome::Done) return;
   created_.insert(made.id);
@@ -396,7 +399,7 @@ void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry
     if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(srcPath);
     if (!srcPath.empty()) noteCurrent(srcPath);
     const SourceEntry source{node.src.get(), entry.name.c_str()};
-    const TargetEntry target{node.dst.get(), entry.name};
+    const TargetEntry target{node.dst.get(), entry.name, nullptr, TargetFolder::MadeByCopy};
     const Outcome outcome = withRetries(place, place, [&]() -> EntryResult {
       unsigned char type = entry.type;
       if (type != DT_REG && type != DT_LNK) {
@@ -413,7 +416,7 @@ void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry
           return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, Side::Source);
         }
       }
-      if (type == DT_LNK) return copyLinkEntry(source, target);
+      if (type == DT_LNK) return copyLinkEntry(source, target, target_);
       return copyFileEntrySharingSpace(spaceGate_, source, target, context_, srcPath);
     });
     if (outcome == Outcome::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
@@ -425,13 +428,10 @@ void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry
 void TreeCopy::finishPart(std::shared_ptr<FolderNode> node) {
   while (node && node->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     if (node->haveMetadata && node->dst.valid()) {
-      const std::array<timespec, 2> times = {timespec{0, UTIME_OMIT}, node->mtime};
-      const int dst = node->dst.get();
       auto apply = [&] {
-        if (fchmod(dst, node->mode) != 0 || futimens(dst, times.data()) != 0) {
-          return EntryResult::failed(ItemStep::FinishTarget, errno, Side::Target);
-        }
-        return EntryResult::done();
+        const int error =
+            finishModeAndTime(node->dst.get(), node->mode, kMadeFolderMode & ~context_.umask, node->mtime, target_);
+        return error == 0 ? EntryResult::done() : EntryResult::failed(ItemStep::FinishFolder, error, Side::Target);
       };
       // Also after a cancel: what was copied keeps its source's mode and time.
       const Place place{node.get(), {}, {}};

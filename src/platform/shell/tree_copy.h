@@ -116,7 +116,7 @@ class TreeCopy {
   std::atomic<bool>& cancel_;
   CopyDelegate& delegate_;
   FirstError& errors_;
-  TargetCapabilities target_;
+  TargetDrive target_;
   EntryContext context_;
   const unsigned workers_;
   const uid_t owner_;

@@ -1,0 +1,170 @@
+#include "shell/refused_names.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "text/unicode.h"
+
+namespace devcollect::shell {
+namespace {
+
+// File systems that take any name a Linux folder can list.
+bool takesEveryName(int dir) {
+  struct statfs fs {};
+  if (fstatfs(dir, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case REISERFS_SUPER_MAGIC:
+    case 0x2fc12fc1:  // zfs
+    case 0xca451a4e:  // bcachefs
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Characters that the Windows file systems never take.
+bool windowsRefuses(unsigned char c) {
+  switch (c) {
+    case '"':
+    case '*':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|':
+      return true;
+    default:
+      return c < 0x20;
+  }
+}
+
+// CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, in any case, with or without an
+// extension: Windows keeps these names for its devices.
+bool isDeviceName(std::string_view name) {
+  std::string base(name.substr(0, name.find('.')));
+  for (char& c : base) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' && base[3] <= '9';
+}
+
+std::string shownCharacter(unsigned char c) {
+  char shown[16];
+  if (c < 0x20) {
+    std::snprintf(shown, sizeof shown, "U+%04X", c);
+  } else {
+    std::snprintf(shown, sizeof shown, "'%c'", c);
+  }
+  return shown;
+}
+
+void addPart(std::string& what, const std::string& part) {
+  if (!what.empty()) what += ", ";
+  what += part;
+}
+
+// The answers a drive gives for a name it does not take: EINVAL from the
+// kernel's drivers and ntfs-3g, EPERM from fusefat, ENOENT from exfat-fuse,
+// EILSEQ for bytes that do not convert.
+bool isRefusal(int error) { return error == EINVAL || error == EPERM || error == ENOENT || error == EILSEQ; }
+
+}  // namespace
+
+void RefusedNames::learn(int destination, ProbeFolder& probes) {
+  takesEverything_ = takesEveryName(destination);
+  probes_ = &probes;
+}
+
+std::optional<NameRefusal> RefusedNames::check(std::string_view name) {
+  if (takesEverything_ || name.empty()) return std::nullopt;
+  std::string what;
+  if (!text::isValidUtf8(name)) {
+    if (refuses(kNotUtf8, "\xff")) return NameRefusal{"UTF-8로 읽을 수 없는 이름"};
+  }
+  std::string refusedCharacters;
+  bool seen[128] = {};
+  bool beyondAsciiShown = false;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80) {
+      const std::size_t length = text::utf8SequenceAt(name, i);
+      if (length == 0) {
+        ++i;
+        continue;
+      }
+      if (!beyondAsciiShown && refuses(kBeyondAscii, name.substr(i, length))) {
+        addPart(what, "ASCII 밖의 문자(한글 등) '" + std::string(name.substr(i, length)) + "'");
+        beyondAsciiShown = true;
+      }
+      i += length;
+      continue;
+    }
+    if (windowsRefuses(c) && !seen[c]) {
+      seen[c] = true;
+      if (refuses(c, std::string(1, static_cast<char>(c)))) addPart(refusedCharacters, shownCharacter(c));
+    }
+    ++i;
+  }
+  if (!refusedCharacters.empty()) addPart(what, "쓸 수 없는 문자 " + refusedCharacters);
+  if (name != "." && name != "..") {
+    if (name.back() == '.' && refuses(kTrailingDot, ".")) addPart(what, "이름 끝의 점");
+    if (name.back() == ' ' && refuses(kTrailingSpace, " ")) addPart(what, "이름 끝의 공백");
+  }
+  if (isDeviceName(name) && text::isValidUtf8(name) && refuses(kDeviceName, name)) {
+    addPart(what, "Windows의 장치 이름 " + std::string(name.substr(0, name.find('.'))));
+  }
+  if (what.empty()) return std::nullopt;
+  return NameRefusal{what};
+}
+
+bool RefusedNames::refuses(std::size_t kind, std::string_view sample) {
+  Answer answer = answers_[kind].load();
+  if (answer == Answer::Unknown) answer = probe(kind, sample);
+  return answer == Answer::Refused;
+}
+
+RefusedNames::Answer RefusedNames::probe(std::size_t kind, std::string_view sample) {
+  // A device name is tried as it is; anything else after a prefix of its
+  // own, so that no two probes share a name, also where the drive drops a
+  // final dot or folds case.
+  const std::string name = kind == kDeviceName ? std::string(sample) : "x" + std::to_string(kind) + std::string(sample);
+  const Answer answer = probes_->run(
+      [&](int folder) {
+        if (const Answer known = answers_[kind].load(); known != Answer::Unknown) return known;
+        const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return isRefusal(errno) ? Answer::Refused : Answer::Unknown;
+        close(fd);
+        Answer made = Answer::Taken;
+        if (kind == kTrailingDot || kind == kTrailingSpace) {
+          // The kernel's vfat and exfat drop a final dot or space and keep
+          // the rest: the name would not be the one copied.
+          const std::string shortened = name.substr(0, name.size() - 1);
+          struct stat st {};
+          if (fstatat(folder, shortened.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            made = Answer::Refused;
+            unlinkat(folder, shortened.c_str(), 0);
+          }
+        }
+        unlinkat(folder, name.c_str(), 0);
+        return made;
+      },
+      Answer::Unknown);
+  // Unknown: full, read-only, gone; the creation itself will tell.
+  if (answer != Answer::Unknown) answers_[kind].store(answer);
+  return answer;
+}
+
+}  // namespace devcollect::shell

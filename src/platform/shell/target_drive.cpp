@@ -1,0 +1,124 @@
+#include "shell/target_drive.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+namespace devcollect::shell {
+namespace {
+
+constexpr std::uint64_t kFatLargestFile = 0xFFFFFFFFull;
+constexpr unsigned long kFuseMagic = 0x65735546;
+constexpr unsigned long kExfatMagic = 0x2011BAB0;
+
+// The file system type that /proc/self/mountinfo gives for the mount of
+// device `device` ("fuse.fusefat", "fuseblk", ...); empty when not found.
+std::string mountType(dev_t device) {
+  std::ifstream mounts("/proc/self/mountinfo");
+  const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  std::string line;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, numbers;
+    fields >> id >> parent >> numbers;
+    if (numbers != wanted) continue;
+    const std::size_t separator = line.find(" - ");
+    if (separator == std::string::npos) continue;
+    std::istringstream tail(line.substr(separator + 3));
+    std::string type;
+    tail >> type;
+    return type;
+  }
+  return {};
+}
+
+// FAT drivers through FUSE name themselves so: "fuse.fusefat", say.
+bool isFuseFat(const std::string& type) {
+  return type.starts_with("fuse.") && type.find("fat") != std::string::npos && type.find("exfat") == std::string::npos;
+}
+
+}  // namespace
+
+bool notHeldByDrive(int error) { return error == ENOSYS || error == EPERM || error == EOPNOTSUPP; }
+
+void TargetDrive::learn(int destination) {
+  probes_.learn(destination);
+  names.learn(destination, probes_);
+  struct statfs fs {};
+  struct stat st {};
+  if (fstatfs(destination, &fs) != 0) return;
+  const auto type = static_cast<unsigned long>(fs.f_type);
+  if (type == MSDOS_SUPER_MAGIC) {
+    largestFile_ = kFatLargestFile;
+    holes_ = Support::No;
+  } else if (type == kExfatMagic) {
+    holes_ = Support::No;
+  } else if (type == kFuseMagic && fstat(destination, &st) == 0) {
+    const std::string mount = mountType(st.st_dev);
+    if (isFuseFat(mount)) {
+      largestFile_ = kFatLargestFile;
+      holes_ = Support::No;
+    } else if (mount == "fuseblk") {
+      // A driver of a disk's own (exfat-fuse, ntfs-3g) gives true sizes: a
+      // probe tells. Network drives (sshfs) give none to trust.
+      holes_ = Support::Unknown;
+    }
+  }
+}
+
+bool TargetDrive::keepsHoles() {
+  if (holes_.load() != Support::Unknown) return holes_.load() == Support::Yes;
+  constexpr off_t kProbeSize = 1 << 20;
+  const Support found = probes_.run(
+      [&](int folder) {
+        if (holes_.load() != Support::Unknown) return holes_.load();
+        const char* name = "holes";
+        const int fd = openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return Support::Unknown;
+        struct stat st {};
+        Support answer = Support::Unknown;
+        if (ftruncate(fd, kProbeSize) != 0) {
+          answer = Support::No;
+        } else if (fstat(fd, &st) == 0) {
+          answer = st.st_blocks * 512 < kProbeSize ? Support::Yes : Support::No;
+        }
+        close(fd);
+        unlinkat(folder, name, 0);
+        return answer;
+      },
+      Support::Unknown);
+  if (found == Support::Unknown) return true;  // as far as anyone can tell
+  holes_ = found;
+  return found == Support::Yes;
+}
+
+std::optional<std::uint64_t> TargetDrive::lacksRoomFor(std::uint64_t bytes, int dir) {
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  const std::int64_t left = roomLeft_.load(std::memory_order_relaxed);
+  if (left >= 0 && static_cast<std::uint64_t>(left) >= bytes) {
+    roomLeft_.fetch_sub(static_cast<std::int64_t>(bytes), std::memory_order_relaxed);
+    return std::nullopt;
+  }
+  struct statvfs vfs {};
+  // A drive that gives no sizes (some network and FUSE drives) tells nothing.
+  if (fstatvfs(dir, &vfs) != 0 || vfs.f_blocks == 0) return std::nullopt;
+  const std::uint64_t free = std::min<std::uint64_t>(static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize, kMax);
+  if (free < bytes) {
+    roomLeft_.store(-1, std::memory_order_relaxed);
+    return free;
+  }
+  roomLeft_.store(static_cast<std::int64_t>(free - bytes), std::memory_order_relaxed);
+  return std::nullopt;
+}
+
+}  // namespace devcollect::shell

@@ -1,0 +1,78 @@
+#pragma once
+// What the destination's file system can do, learnt as the copy goes and
+// shared by all of its workers: the ways to give a finished file its name,
+// whether it holds modes and times, the names it refuses, its largest file,
+// its free space. Each is found by the first entry that needs it, and one
+// refusal tells for the whole file system.
+//
+// The ways a finished file gets its name, best first; on each, no
+// half-written file ever stands under a real name, and nothing is replaced:
+//   1. an unnamed file (O_TMPFILE) linked in: ext4, xfs, btrfs, tmpfs;
+//   2. a hidden temporary file renamed without replacing (renameat2 with
+//      RENAME_NOREPLACE): the kernel's vfat, exfat and ntfs3;
+//   3. a hidden temporary file linked under its name, then unlinked: NTFS
+//      through ntfs-3g, sshfs;
+//   4. where the drive has none of these (exFAT and FAT through FUSE): in a
+//      folder this copy made, which only its owner can write into meanwhile,
+//      the name is looked up and the temporary file renamed onto it while no
+//      other worker of the copy names an entry; in the destination itself,
+//      where others may write too, the name is first taken by an empty file
+//      made exclusively, which the rename then replaces at once.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "shell/refused_names.h"
+
+namespace devcollect::shell {
+
+enum class Support { Unknown, Yes, No };
+
+class TargetDrive {
+ public:
+  // Learns the file system of the open destination folder `destination`.
+  // Call once, before the copy writes anything.
+  void learn(int destination);
+
+  std::atomic<Support> unnamedFiles{Support::Unknown};      // O_TMPFILE
+  std::atomic<Support> linkByDescriptor{Support::Unknown};  // linkat(AT_EMPTY_PATH), which needs CAP_DAC_READ_SEARCH
+  std::atomic<Support> clone{Support::Unknown};             // FICLONE
+  std::atomic<Support> renameNoReplace{Support::Unknown};   // renameat2(RENAME_NOREPLACE)
+  std::atomic<Support> hardLinks{Support::Unknown};         // linkat of one name to another
+  std::atomic<Support> modes{Support::Unknown};             // fchmod that sets the bits asked for
+  std::atomic<Support> times{Support::Unknown};             // futimens
+
+  RefusedNames names;
+
+  // False where a file's holes take space on the drive as its data does
+  // (FAT, exFAT); found by a probe where the driver does not say.
+  [[nodiscard]] bool keepsHoles();
+
+  // Held while a file gets its name the fourth way above.
+  std::mutex naming;
+
+  // The largest file the drive holds (FAT: 4 GiB - 1); 0 where it sets no
+  // limit of its own.
+  [[nodiscard]] std::uint64_t largestFile() const { return largestFile_; }
+
+  // Nothing when `bytes` more fit on the drive of the open folder `dir`, as
+  // far as the drive tells (or when it does not tell); else the bytes it has
+  // free. Asks the drive only when what it had free at the last asking, less
+  // what was asked for since, may be too little: a copy onto a roomy drive
+  // asks it once.
+  [[nodiscard]] std::optional<std::uint64_t> lacksRoomFor(std::uint64_t bytes, int dir);
+
+ private:
+  ProbeFolder probes_;
+  std::atomic<Support> holes_{Support::Yes};
+  std::uint64_t largestFile_ = 0;
+  std::atomic<std::int64_t> roomLeft_{-1};  // negative: ask the drive
+};
+
+// True when a call to set a mode or a time failed because the drive cannot
+// hold it (FAT and exFAT: ENOSYS, EPERM or EOPNOTSUPP), not for a fault.
+[[nodiscard]] bool notHeldByDrive(int error);
+
+}  // namespace devcollect::shell
