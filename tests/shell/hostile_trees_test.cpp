@@ -460,6 +460,40 @@ void verifyLongName(HostileTrees& test, const HostileRow& row, const std::vector
   EXPECT_EQ(devcollect::testing::temporaryNames(after), std::vector<std::string>{});
 }
 
+// --- Entries of the source swapped for links to the hostile user's own,
+// after the listing showed them and before they are copied.
+
+std::unique_ptr<Scene> prepareSourceSwap(HostileTrees& test, const HostileRow&, std::string&) {
+  writeFile(test.source() / "file.txt", "the file as listed");
+  writeFile(test.source() / "folder" / "inner.txt", "the folder as listed");
+  writeFile(test.outside() / "secret.txt", "not to be copied");
+  writeFile(test.outside() / "secrets" / "inside.txt", "not to be copied either");
+  const fs::path source = test.source();
+  const fs::path outside = test.outside();
+  const fs::path aside = test.drive('d');
+  test.options.hooks.beforeEntry = [source, outside, aside](const std::string& path) {
+    for (const char* name : {"file.txt", "folder"}) {
+      if (path != (source / name).string()) continue;
+      fs::rename(source / name, aside / (std::string(name) + ".listed"));
+      fs::create_symlink(outside / (std::string(name) == "file.txt" ? "secret.txt" : "secrets"), source / name);
+    }
+  };
+  return nullptr;
+}
+
+void verifySourceSwap(HostileTrees& test, const HostileRow&, const std::vector<HostileCopy>& copies) {
+  EXPECT_EQ(copies[0].run.result, kFileOpItemsSkipped);
+  ASSERT_EQ(copies[0].errors.size(), 2u);
+  for (const auto& error : copies[0].errors) {
+    EXPECT_EQ(error.detail.cause, shell::ItemCause::BecameLink) << error.path;
+    EXPECT_NE(shell::describeCause(error).find("심볼릭 링크로 바뀌었습니다"), std::string::npos);
+  }
+  const Tree after = snapshot(test.copied());
+  EXPECT_EQ(after.count("file.txt"), 0u);
+  EXPECT_EQ(after.count("folder/inside.txt"), 0u) << "the copy went through the link";
+  EXPECT_EQ(after.count("folder"), 0u) << "the folder that could not be copied is removed";
+}
+
 const HostileRow kHostileRows[] = {
     {.name = "setuid file of another user",
      .prepare = prepareMode,
@@ -502,6 +536,9 @@ const HostileRow kHostileRows[] = {
      .prepare = prepareLateMount,
      .verify = verifyLateMount},
     {.name = "folders swapped for links while the copy runs", .prepare = prepareRace, .verify = verifyRace},
+    {.name = "source entries swapped for links after the listing",
+     .prepare = prepareSourceSwap,
+     .verify = verifySourceSwap},
     {.name = "25 levels of 200-byte names", .prepare = prepareDeep, .verify = verifyDeep},
     {.name = "250-byte folder name copied twice",
      .prepare = prepareLongName,

@@ -8,7 +8,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -427,6 +429,28 @@ int finishTemporary(const TargetEntry& target, const std::string& temp, const st
   return renameOntoFreeName(target, temp, name, drive);
 }
 
+// Gives `name` in `dir`, just renamed, the time `mtime` again where the
+// drive's rename sets it to now (fusefat). The first renames look; once one
+// is seen to keep the time, no more are looked at.
+void keepTimeOverRename(int dir, const std::string& name, const timespec& mtime, TargetDrive& drive) {
+  const Support keeps = drive.renameKeepsTime.load(std::memory_order_relaxed);
+  if (keeps == Support::Yes || drive.times.load(std::memory_order_relaxed) == Support::No) return;
+  const std::array<timespec, 2> times = {timespec{0, UTIME_NOW}, mtime};
+  if (keeps == Support::No) {
+    utimensat(dir, name.c_str(), times.data(), AT_SYMLINK_NOFOLLOW);
+    return;
+  }
+  constexpr time_t kSlack = 2;  // FAT keeps times in steps of two seconds
+  struct stat st {};
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (std::abs(st.st_mtim.tv_sec - mtime.tv_sec) > kSlack) {
+    drive.renameKeepsTime.store(Support::No, std::memory_order_relaxed);
+    utimensat(dir, name.c_str(), times.data(), AT_SYMLINK_NOFOLLOW);
+  } else if (std::abs(std::time(nullptr) - mtime.tv_sec) > kSlack) {
+    drive.renameKeepsTime.store(Support::Yes, std::memory_order_relaxed);  // not merely now by chance
+  }
+}
+
 // A file under a temporary name in a folder, removed unless it got its real name.
 class TemporaryFile {
  public:
@@ -545,6 +569,7 @@ EntryResult copyAsTemporary(int src, const struct stat& st, mode_t wanted, const
   });
   if (renamed.error != 0) return nameFailed(ItemStep::FinishTarget, renamed, target, context.target);
   temp.renamed();
+  keepTimeOverRename(target.dir, renamed.name, st.st_mtim, context.target);
   counted.keep();
   if (createdName != nullptr) *createdName = renamed.name;
   return EntryResult::done();
@@ -664,7 +689,9 @@ int finishModeAndTime(int fd, mode_t mode, mode_t createdMode, const timespec& m
     }
   }
   if (drive.times.load(std::memory_order_relaxed) != Support::No) {
-    const std::array<timespec, 2> times = {timespec{0, UTIME_OMIT}, mtime};
+    // The access time is set too: exfat-fuse and fusefat drop the whole
+    // change when it is left out (UTIME_OMIT), and a copy is accessed now.
+    const std::array<timespec, 2> times = {timespec{0, UTIME_NOW}, mtime};
     if (futimens(fd, times.data()) != 0) {
       if (!notHeldByDrive(errno)) return errno;
       drive.times.store(Support::No, std::memory_order_relaxed);

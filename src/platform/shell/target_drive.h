@@ -43,6 +43,7 @@ class TargetDrive {
   std::atomic<Support> hardLinks{Support::Unknown};         // linkat of one name to another
   std::atomic<Support> modes{Support::Unknown};             // fchmod that sets the bits asked for
   std::atomic<Support> times{Support::Unknown};             // futimens
+  std::atomic<Support> renameKeepsTime{Support::Unknown};   // fusefat sets the time to now
 
   RefusedNames names;
 

@@ -266,9 +266,14 @@ TreeCopy::Outcome TreeCopy::openFolder(FolderNode& node) {
       struct stat st {};
       if (!src.valid() || fstat(src.get(), &st) != 0) {
         const int error = errno;
-        // A folder that the listing showed and that is a link now was swapped.
+        // A folder that the listing showed and that is a link now was swapped
+        // (ELOOP, or ENOTDIR where O_DIRECTORY is looked at first).
         ErrorDetail detail;
-        if (error == ELOOP && node.link == SourceLink::Copy) detail.cause = ItemCause::BecameLink;
+        struct stat now {};
+        if ((error == ELOOP || error == ENOTDIR) && node.link == SourceLink::Copy &&
+            fstatat(sourceParent(node), node.srcName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(now.st_mode)) {
+          detail.cause = ItemCause::BecameLink;
+        }
         return EntryResult::failed(ItemStep::ListFolder, error, Side::Source, {}, std::move(detail));
       }
       const FolderId id = FolderId::of(st);

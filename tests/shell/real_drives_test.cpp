@@ -1,0 +1,348 @@
+// The copy onto the drives that stations have, each a real mount of a small
+// image that the test makes (drive_image.sh; root only, skipped with the
+// reason where this machine cannot mount it). One row per file system, and
+// the same cases on each: a tree with Korean names copied twice, names that
+// differ only in case, names the drive refuses, a file past what the drive
+// holds, a copy killed in the middle of a large file, a sparse file from an
+// NTFS source.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/temporary_names.h"
+#include "shell_fixture.h"
+#include "support/row_name.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace shell = devcollect::shell;
+using devcollect::testing::build;
+using devcollect::testing::setTime;
+using devcollect::testing::snapshot;
+using devcollect::testing::subtree;
+using devcollect::testing::TestWindows;
+using devcollect::testing::Tree;
+using devcollect::testing::treeDiff;
+
+constexpr const char* kCopy = " - 복사본";
+constexpr std::uint64_t kHugeFile = 5ull << 30;
+
+// What a drive past its means does with the 5 GiB sparse file.
+enum class HugeFile { Copied, TooLarge, NoRoom };
+
+struct DriveRow {
+  const char* name;
+  const char* kind;               // for drive_image.sh
+  bool links;                     // holds symbolic links
+  bool beyondAscii;               // holds names beyond ASCII (Hangul)
+  bool foldsCase;                 // names that differ only in case are the same name
+  bool modes;                     // holds permission bits
+  bool holes;                     // a sparse copy takes only its data (false also where the drive does not say)
+  std::set<std::string> refused;  // of the names the drive refuses, those this one refuses
+  HugeFile huge;
+  long long timeStep;  // nanoseconds: how finely the drive keeps a modification time (exfat-fuse: whole seconds)
+};
+
+void PrintTo(const DriveRow& row, std::ostream* os) { *os << row.name; }
+
+const std::set<std::string> kWindowsCharacters = {"a:b.txt", "q?.txt"};
+const std::set<std::string> kWindowsNames = {"a:b.txt", "q?.txt", "dot.", "sp ", "CON"};
+
+const DriveRow kDrives[] = {
+    {"ext4", "ext4", true, true, false, true, true, {}, HugeFile::Copied, 1},
+    {"xfs", "xfs", true, true, false, true, true, {}, HugeFile::Copied, 1},
+    {"btrfs", "btrfs", true, true, false, true, true, {}, HugeFile::Copied, 1},
+    {"tmpfs", "tmpfs", true, true, false, true, true, {}, HugeFile::Copied, 1},
+    {"overlayfs", "overlay", true, true, false, true, true, {}, HugeFile::Copied, 1},
+    {"exfat_fuse", "exfat", false, true, true, false, false, kWindowsCharacters, HugeFile::NoRoom, 1000000000},
+    {"fat32_fusefat", "fat32", false, false, true, false, false, kWindowsCharacters, HugeFile::TooLarge, 2000000000},
+    {"ntfs_3g", "ntfs", true, true, false, false, true, {}, HugeFile::Copied, 100},
+    {"ntfs_3g_windows_names", "ntfs_windows_names", true, true, false, false, true, kWindowsNames, HugeFile::Copied,
+     100},
+    // sshfs gives no true block counts: whether the server keeps holes is not seen here.
+    {"sshfs", "sshfs", true, true, false, true, false, {}, HugeFile::Copied, 1000000000},
+};
+
+struct Command {
+  int status = -1;
+  std::string output;
+};
+
+Command run(const std::string& command) {
+  Command result;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+std::uint64_t allocated(const fs::path& file) {
+  struct stat st {};
+  return stat(file.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : ~0ull;
+}
+
+// A sparse file of `size` bytes with 4 KiB of data at its start and at `dataAt`.
+void makeSparse(const fs::path& file, std::uint64_t size, std::uint64_t dataAt) {
+  fs::create_directories(file.parent_path());
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0) << file;
+  const std::string data(4096, 'd');
+  ASSERT_EQ(pwrite(fd, data.data(), data.size(), 0), 4096);
+  ASSERT_EQ(pwrite(fd, data.data(), data.size(), static_cast<off_t>(dataAt)), 4096);
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+  close(fd);
+}
+
+// The entries of `tree` a drive of `row` holds: no links where it has none,
+// no names beyond ASCII (nor anything under them) where it takes none, no
+// modes where it keeps none, times as finely as it keeps them.
+Tree heldBy(const DriveRow& row, Tree tree) {
+  Tree held;
+  for (auto& [path, entry] : tree) {
+    const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!row.links && entry.kind == 'l') continue;
+    if (!row.beyondAscii && !ascii) continue;
+    if (!row.modes) entry.mode = 0;
+    const long long time = entry.mtime.tv_sec * 1000000000ll + entry.mtime.tv_nsec;
+    entry.mtime.tv_sec = static_cast<time_t>(time / row.timeStep * row.timeStep / 1000000000ll);
+    entry.mtime.tv_nsec = static_cast<long>(time / row.timeStep * row.timeStep % 1000000000ll);
+    held.emplace(path, std::move(entry));
+  }
+  return held;
+}
+
+class RealDrives : public devcollect::testing::ShellTest, public ::testing::WithParamInterface<DriveRow> {
+ protected:
+  void SetUp() override {
+    const Command mounted = mount(GetParam().kind, "result", result());
+    if (mounted.status == 77) GTEST_SKIP() << GetParam().name << ": " << mounted.output;
+    ASSERT_EQ(mounted.status, 0) << mounted.output;
+  }
+  void TearDown() override {
+    for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) {
+      const Command unmounted =
+          run(std::string(DEVCOLLECT_DRIVE_IMAGE) + " unmount " + quoted(it->first) + " " + quoted(it->second));
+      EXPECT_EQ(unmounted.status, 0) << unmounted.output;
+    }
+  }
+
+  Command mount(const char* kind, const std::string& name, const fs::path& at) {
+    const fs::path work = temp_ / ("image-" + name);
+    const Command mounted =
+        run(std::string(DEVCOLLECT_DRIVE_IMAGE) + " mount " + kind + " " + quoted(work) + " " + quoted(at));
+    if (mounted.status == 0) mounts_.emplace_back(work, at);
+    return mounted;
+  }
+
+  // Copies `sources` into C:\Result, answering every question Skip.
+  int copy(const std::vector<std::string>& sources, TestWindows& windows, shell::CopyOptions options = {}) {
+    windows.onItemError = [](const shell::ItemError&) { return shell::Decision::Skip; };
+    return operationCopy(sources, "C:\\Result", windows, std::move(options)).result;
+  }
+
+  std::vector<std::pair<fs::path, fs::path>> mounts_;  // work folder, mount point
+};
+
+// The copy's temporary names under `root`, by name alone (a 5 GiB file is not read).
+std::vector<std::string> temporaryNamesUnder(const fs::path& root) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (shell::isTemporaryName(entry.path().filename().string())) names.push_back(entry.path().string());
+  }
+  return names;
+}
+
+std::string causes(const TestWindows& windows) {
+  std::string out;
+  for (const auto& error : windows.errors) {
+    out += error.path + ": " + shell::describeStep(error.step) + " " + shell::describeCause(error) + "\n";
+  }
+  return out;
+}
+
+TEST_P(RealDrives, KeepEveryPromise) {
+  const DriveRow& row = GetParam();
+  {
+    SCOPED_TRACE("a tree with Korean names, copied twice");
+    build(drive('d'), {{"Dev/readme.txt", "video driver\n"},
+                       {"Dev/setup.sh", "#!/bin/sh\n", 0755},
+                       {"Dev/empty.dat", ""},
+                       {"Dev/big.bin", std::string(3u << 20, 'b')},
+                       {"Dev/드라이버/설치.inf", "설치"},
+                       {"Dev/sub/deeper/deep.sys", "deep"},
+                       {"Dev/sub/empty/", ""},
+                       {"Dev/link@", "readme.txt"}});
+    makeSparse(drive('d') / "Dev" / "sparse.img", 8u << 20, 4u << 20);
+    // Whole even seconds: every drive keeps them (FAT counts in two seconds).
+    for (const char* entry : {"readme.txt", "setup.sh", "empty.dat", "big.bin", "드라이버/설치.inf", "sparse.img",
+                              "sub/deeper/deep.sys", "sub/deeper", "sub/empty", "sub", "드라이버"}) {
+      setTime(drive('d') / "Dev" / entry, 1600000000);
+    }
+    setTime(drive('d') / "Dev", 1600000000);
+    const Tree held = heldBy(row, snapshot(drive('d') / "Dev"));
+    for (int round = 0; round < 2; ++round) {
+      TestWindows windows;
+      const int outcome = copy({"D:\\Dev"}, windows);
+      for (const auto& error : windows.errors) {
+        const bool expected = (error.detail.cause == shell::ItemCause::LinksNotHeld && !row.links) ||
+                              (error.detail.cause == shell::ItemCause::NameRefused && !row.beyondAscii);
+        EXPECT_TRUE(expected) << "round " << round << ": " << causes(windows);
+      }
+      EXPECT_EQ(outcome, windows.errors.empty() ? kFileOpSuccess : kFileOpItemsSkipped) << causes(windows);
+    }
+    const Tree after = snapshot(result());
+    EXPECT_EQ(treeDiff(held, heldBy(row, subtree(after, "Dev"))), "");
+    if (row.beyondAscii) {
+      EXPECT_EQ(treeDiff(held, heldBy(row, subtree(after, std::string("Dev") + kCopy))), "");
+    } else {
+      EXPECT_EQ(after.count(std::string("Dev") + kCopy), 0u) << "the drive cannot hold that name";
+    }
+    if (row.holes) {
+      EXPECT_LT(allocated(result() / "Dev" / "sparse.img"), 1u << 20) << "its holes were filled";
+    }
+    EXPECT_EQ(temporaryNamesUnder(result()), std::vector<std::string>{});
+  }
+  {
+    SCOPED_TRACE("names that differ only in case");
+    build(drive('d'), {{"Case/Report.txt", "upper"}, {"Case/report.TXT", "lower"}});
+    TestWindows windows;
+    const int outcome = copy({"D:\\Case"}, windows);
+    const Tree copied = snapshot(result() / "Case");
+    std::multiset<std::string> contents;
+    for (const auto& [path, entry] : copied) contents.insert(entry.content);
+    if (row.foldsCase && !row.beyondAscii) {
+      // The new name " - 복사본" is beyond what the drive takes: the second is refused, not replaced.
+      ASSERT_EQ(windows.errors.size(), 1u) << causes(windows);
+      EXPECT_EQ(windows.errors[0].detail.cause, shell::ItemCause::NameRefused);
+      EXPECT_EQ(contents.size(), 1u);
+    } else {
+      EXPECT_EQ(outcome, kFileOpSuccess) << causes(windows);
+      EXPECT_EQ(contents, (std::multiset<std::string>{"lower", "upper"})) << "one of them was replaced";
+      const bool renamed =
+          copied.count(std::string("Report") + kCopy + ".txt") + copied.count(std::string("report") + kCopy + ".TXT") ==
+          1;
+      EXPECT_EQ(renamed, row.foldsCase);
+    }
+  }
+  {
+    SCOPED_TRACE("names the drive refuses");
+    const std::vector<std::string> names = {"a:b.txt", "q?.txt", "dot.", "sp ", "CON", "ok.txt"};
+    for (const auto& name : names) devcollect::testing::writeFile(drive('d') / "Names" / name, "content of " + name);
+    TestWindows windows;
+    copy({"D:\\Names"}, windows);
+    std::set<std::string> refused;
+    for (const auto& error : windows.errors) {
+      EXPECT_EQ(error.detail.cause, shell::ItemCause::NameRefused) << causes(windows);
+      EXPECT_EQ(error.step, shell::ItemStep::CreateTarget) << "asked only after its bytes were written";
+      refused.insert(error.path.substr(error.path.find_last_of('\\') + 1));
+    }
+    EXPECT_EQ(refused, row.refused) << causes(windows);
+    const Tree copied = snapshot(result() / "Names");
+    for (const auto& name : names) {
+      if (row.refused.contains(name)) {
+        EXPECT_EQ(copied.count(name), 0u) << name;
+      } else {
+        ASSERT_EQ(copied.count(name), 1u) << name;
+        EXPECT_EQ(copied.at(name).content, "content of " + name);
+      }
+    }
+    EXPECT_EQ(copied.size(), names.size() - row.refused.size()) << "something else arrived";
+  }
+  {
+    SCOPED_TRACE("a 5 GiB sparse file");
+    makeSparse(drive('d') / "Large" / "huge.img", kHugeFile, 1u << 20);
+    TestWindows windows;
+    const int outcome = copy({"D:\\Large"}, windows);
+    const fs::path copied = result() / "Large" / "huge.img";
+    switch (row.huge) {
+      case HugeFile::Copied:
+        EXPECT_EQ(outcome, kFileOpSuccess) << causes(windows);
+        EXPECT_EQ(fs::file_size(copied), kHugeFile);
+        if (row.holes) {
+          EXPECT_LT(allocated(copied), 1u << 20);
+        }
+        break;
+      case HugeFile::TooLarge:
+      case HugeFile::NoRoom:
+        ASSERT_EQ(windows.errors.size(), 1u) << causes(windows);
+        EXPECT_EQ(windows.errors[0].detail.cause, row.huge == HugeFile::TooLarge ? shell::ItemCause::TooLargeForDrive
+                                                                                 : shell::ItemCause::NoRoomForFile);
+        EXPECT_EQ(windows.errors[0].step, shell::ItemStep::CreateTarget) << "found only after writing";
+        EXPECT_FALSE(fs::exists(copied));
+        break;
+    }
+    EXPECT_EQ(temporaryNamesUnder(result()), std::vector<std::string>{});
+    fs::remove_all(result() / "Large");
+  }
+  {
+    SCOPED_TRACE("killed in the middle of a large file");
+    std::vector<devcollect::testing::Make> entries = {{"Kill/big.bin", std::string(24u << 20, 'k')}};
+    for (int i = 0; i < 30; ++i) entries.push_back({"Kill/small/s" + std::to_string(i), "small"});
+    build(drive('d'), entries);
+    int signal[2];
+    ASSERT_EQ(pipe(signal), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(signal[0]);
+      shell::CopyOptions o;
+      o.hooks.afterChunk = [&](const std::string& path, std::uint64_t copied) {
+        if (path.ends_with("big.bin") && copied < (24u << 20)) {
+          (void)!write(signal[1], "x", 1);
+          pause();  // half-way through the file, for the kill
+        }
+      };
+      TestWindows windows;
+      (void)copy({"D:\\Kill"}, windows, o);
+      _exit(0);
+    }
+    close(signal[1]);
+    char byte = 0;
+    const bool midFile = read(signal[0], &byte, 1) == 1;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(signal[0]);
+    ASSERT_TRUE(midFile) << "the copy never reached the middle of big.bin";
+    Tree visible;
+    for (const auto& [path, entry] : snapshot(result() / "Kill")) {
+      if (!shell::isTemporaryName(path.substr(path.find_last_of('/') + 1))) visible.emplace(path, entry);
+    }
+    EXPECT_EQ(visible.count("big.bin"), 0u);
+    EXPECT_EQ(
+        devcollect::testing::partialCopyProblems(heldBy(row, snapshot(drive('d') / "Kill")), heldBy(row, visible)), "");
+  }
+  {
+    SCOPED_TRACE("a sparse file from an NTFS source");
+    const Command mounted = mount("ntfs", "source", drive('d') / "ntfs");
+    if (mounted.status == 77) GTEST_SKIP() << "no NTFS source here: " << mounted.output;
+    ASSERT_EQ(mounted.status, 0) << mounted.output;
+    makeSparse(drive('d') / "ntfs" / "Sparse" / "disk.img", 32u << 20, 16u << 20);
+    ASSERT_LT(allocated(drive('d') / "ntfs" / "Sparse" / "disk.img"), 1u << 20) << "NTFS kept no holes";
+    TestWindows windows;
+    EXPECT_EQ(copy({"D:\\ntfs\\Sparse"}, windows), kFileOpSuccess) << causes(windows);
+    EXPECT_EQ(devcollect::testing::readFile(result() / "Sparse" / "disk.img"),
+              devcollect::testing::readFile(drive('d') / "ntfs" / "Sparse" / "disk.img"));
+    if (row.holes) {
+      EXPECT_LT(allocated(result() / "Sparse" / "disk.img"), 1u << 20) << "its holes were filled";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, RealDrives, ::testing::ValuesIn(kDrives), devcollect::testing::RowName());
+
+}  // namespace
