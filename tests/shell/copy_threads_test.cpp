@@ -45,9 +45,8 @@ class CopyThreads : public devcollect::testing::ShellTest {
  protected:
   // Runs the copy of `sources` into C:\Result as the program's windows do.
   void copy(std::vector<std::string> sources, TestWindows& windows, shell::CopyOptions options) {
-    operation_ =
-        std::make_unique<shell::CopyOperation>(std::move(sources), "C:\\Result", windows,
-                                               devcollect::paths::DriveMap(temp_ / "drives"), std::move(options));
+    operation_ = std::make_unique<shell::CopyOperation>(
+        std::move(sources), "C:\\Result", windows, devcollect::paths::DriveMap(temp_ / "drives"), std::move(options));
     windows.performWithProgress(*operation_);
   }
   std::unique_ptr<shell::CopyOperation> operation_;

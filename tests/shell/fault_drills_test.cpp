@@ -3,10 +3,8 @@
 // over many small random trees with random answers. Each drill asserts the
 // whole destination tree afterwards.
 
-#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -198,36 +196,19 @@ TEST_P(KilledMidCopy, LeavesNoHalfFileUnderARealName) {
   for (int i = 0; i < 200; ++i) entries.push_back({"Big/small/s" + std::to_string(i), filler(100, 's')});
   build(drive('d'), entries);
 
-  int signal[2];
-  ASSERT_EQ(pipe(signal), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(signal[0]);
-    const devcollect::testing::PlayedDrive played(GetParam());
-    shell::CopyOptions o;
-    o.threads = 4;
-    std::atomic<bool> told{false};
-    o.hooks.afterChunk = [&](const std::string& path, std::uint64_t copied) {
-      if (path.find("big3") != std::string::npos && copied < (24u << 20) && !told.exchange(true)) {
-        (void)!write(signal[1], "x", 1);
-        pause();  // this worker waits here, half-way through its file, for the kill
-      }
-    };
-    TestWindows windows;
-    shell::CopyOperation operation({"D:\\Big"}, "C:\\Result", windows, devcollect::paths::DriveMap(temp_ / "drives"),
-                                   o);
-    windows.performWithProgress(operation);
-    _exit(0);
-  }
-  close(signal[1]);
-  char byte = 0;
-  ASSERT_EQ(read(signal[0], &byte, 1), 1) << "the copy never reached the middle of big3.bin";
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(signal[0]);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  const devcollect::testing::PlayedDrive played(GetParam());
+  shell::CopyOptions o;
+  o.threads = 4;
+  const bool killed = devcollect::testing::killedHalfWayThrough(
+      "big3", 24u << 20,
+      [&](shell::CopyOptions options) {
+        TestWindows windows;
+        shell::CopyOperation operation({"D:\\Big"}, "C:\\Result", windows,
+                                       devcollect::paths::DriveMap(temp_ / "drives"), std::move(options));
+        windows.performWithProgress(operation);
+      },
+      o);
+  ASSERT_TRUE(killed) << "the copy never reached the middle of big3.bin";
 
   const Tree after = snapshot(result());
   EXPECT_EQ(after.count("Big/big3.bin"), 0u);

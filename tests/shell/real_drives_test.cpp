@@ -7,7 +7,6 @@
 // NTFS source.
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -293,31 +292,11 @@ TEST_P(RealDrives, KeepEveryPromise) {
     std::vector<devcollect::testing::Make> entries = {{"Kill/big.bin", std::string(24u << 20, 'k')}};
     for (int i = 0; i < 30; ++i) entries.push_back({"Kill/small/s" + std::to_string(i), "small"});
     build(drive('d'), entries);
-    int signal[2];
-    ASSERT_EQ(pipe(signal), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(signal[0]);
-      shell::CopyOptions o;
-      o.hooks.afterChunk = [&](const std::string& path, std::uint64_t copied) {
-        if (path.ends_with("big.bin") && copied < (24u << 20)) {
-          (void)!write(signal[1], "x", 1);
-          pause();  // half-way through the file, for the kill
-        }
-      };
+    const bool killed = devcollect::testing::killedHalfWayThrough("big.bin", 24u << 20, [&](shell::CopyOptions o) {
       TestWindows windows;
-      (void)copy({"D:\\Kill"}, windows, o);
-      _exit(0);
-    }
-    close(signal[1]);
-    char byte = 0;
-    const bool midFile = read(signal[0], &byte, 1) == 1;
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(signal[0]);
-    ASSERT_TRUE(midFile) << "the copy never reached the middle of big.bin";
+      (void)copy({"D:\\Kill"}, windows, std::move(o));
+    });
+    ASSERT_TRUE(killed) << "the copy never reached the middle of big.bin";
     Tree visible;
     for (const auto& [path, entry] : snapshot(result() / "Kill")) {
       if (!shell::isTemporaryName(path.substr(path.find_last_of('/') + 1))) visible.emplace(path, entry);

@@ -1,5 +1,11 @@
 #include "shell_fixture.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+
 #include "shell/temporary_names.h"
 
 namespace devcollect::testing {
@@ -43,6 +49,34 @@ RunResult ShellTest::operationCopy(const std::vector<std::string>& from, const s
   run.aborted = operation.anyAborted();
   run.log = windows.log();
   return run;
+}
+
+bool killedHalfWayThrough(const std::string& file, std::uint64_t size,
+                          const std::function<void(shell::CopyOptions options)>& copy, shell::CopyOptions options) {
+  int signal[2];
+  if (pipe(signal) != 0) return false;
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    close(signal[0]);
+    std::atomic<bool> told{false};
+    options.hooks.afterChunk = [&](const std::string& path, std::uint64_t copied) {
+      if (path.find(file) != std::string::npos && copied < size && !told.exchange(true)) {
+        (void)!write(signal[1], "x", 1);
+        pause();  // this worker waits here, half-way through its file, for the kill
+      }
+    };
+    copy(std::move(options));
+    _exit(0);
+  }
+  close(signal[1]);
+  char byte = 0;
+  const bool halfWay = read(signal[0], &byte, 1) == 1;
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(signal[0]);
+  return halfWay && WIFSIGNALED(status);
 }
 
 std::vector<std::string> temporaryNames(const Tree& tree) {

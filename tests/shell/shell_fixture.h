@@ -58,6 +58,14 @@ class ShellTest : public ::testing::Test {
   TempDir temp_;
 };
 
+// Runs `copy` in a child process with a hook in `options` that holds the
+// worker half-way through the first file whose path holds `file` (of `size`
+// bytes), and kills the child with SIGKILL there. False when the copy never
+// got half-way.
+[[nodiscard]] bool killedHalfWayThrough(const std::string& file, std::uint64_t size,
+                                        const std::function<void(shell::CopyOptions options)>& copy,
+                                        shell::CopyOptions options = {});
+
 // Names in the tree that a copy's temporary files would have.
 [[nodiscard]] std::vector<std::string> temporaryNames(const Tree& tree);
 
