@@ -14,39 +14,49 @@ bool outOfSpace(const EntryResult& result) {
 
 }  // namespace
 
+// The atomics are sequentially consistent: a shared write counts itself and
+// then looks for exclusive ones, an exclusive write counts itself and then
+// looks at the shared ones, so at least one of the two sees the other.
 SpaceGate::SharedWrite::SharedWrite(SpaceGate& gate) : gate_(gate) {
-  std::unique_lock lock(gate_.mutex_);
-  gate_.changed_.wait(lock, [&] { return !gate_.exclusive_ && gate_.exclusiveWaiting_ == 0; });
-  othersAtStart_ = gate_.shared_ > 0;
-  ++gate_.shared_;
-  startNumber_ = ++gate_.sharedStarted_;
+  for (;;) {
+    if (gate_.exclusive_.load() == 0) {
+      othersAtStart_ = gate_.shared_.fetch_add(1) > 0;
+      if (gate_.exclusive_.load() == 0) break;
+      // An exclusive write came in between: let it go first.
+      if (gate_.shared_.fetch_sub(1) == 1) {
+        const std::lock_guard lock(gate_.mutex_);
+        gate_.changed_.notify_all();
+      }
+    }
+    std::unique_lock lock(gate_.mutex_);
+    gate_.changed_.wait(lock, [&] { return gate_.exclusive_.load() == 0; });
+  }
+  startNumber_ = gate_.sharedStarted_.fetch_add(1) + 1;
 }
 
 SpaceGate::SharedWrite::~SharedWrite() {
-  {
-    std::lock_guard lock(gate_.mutex_);
-    --gate_.shared_;
+  if (gate_.shared_.fetch_sub(1) == 1 && gate_.exclusive_.load() != 0) {
+    const std::lock_guard lock(gate_.mutex_);
+    gate_.changed_.notify_all();
   }
-  gate_.changed_.notify_all();
 }
 
 bool SpaceGate::SharedWrite::overlapped() const {
-  std::lock_guard lock(gate_.mutex_);
-  return othersAtStart_ || gate_.sharedStarted_ != startNumber_;
+  return othersAtStart_ || gate_.sharedStarted_.load() != startNumber_;
 }
 
 SpaceGate::ExclusiveWrite::ExclusiveWrite(SpaceGate& gate) : gate_(gate) {
   std::unique_lock lock(gate_.mutex_);
-  ++gate_.exclusiveWaiting_;
-  gate_.changed_.wait(lock, [&] { return gate_.shared_ == 0 && !gate_.exclusive_; });
-  --gate_.exclusiveWaiting_;
-  gate_.exclusive_ = true;
+  gate_.exclusive_.fetch_add(1);
+  gate_.changed_.wait(lock, [&] { return gate_.shared_.load() == 0 && !gate_.exclusiveRunning_; });
+  gate_.exclusiveRunning_ = true;
 }
 
 SpaceGate::ExclusiveWrite::~ExclusiveWrite() {
   {
-    std::lock_guard lock(gate_.mutex_);
-    gate_.exclusive_ = false;
+    const std::lock_guard lock(gate_.mutex_);
+    gate_.exclusiveRunning_ = false;
+    gate_.exclusive_.fetch_sub(1);
   }
   gate_.changed_.notify_all();
 }

@@ -4,6 +4,7 @@
 // fit. A copy that ran out of space while another ran beside it is tried once
 // more alone before its error counts; one that was alone all along is not.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -30,8 +31,8 @@ class SpaceGate {
 
    private:
     SpaceGate& gate_;
-    bool othersAtStart_;
-    std::uint64_t startNumber_;
+    bool othersAtStart_ = false;
+    std::uint64_t startNumber_ = 0;
   };
 
   // A write that runs alone: waits until no shared write runs and no other
@@ -49,13 +50,15 @@ class SpaceGate {
 
  private:
   // Not std::shared_mutex: glibc's rwlock prefers readers, so the lone write
-  // could wait for ever behind a stream of shared ones.
-  std::mutex mutex_;
+  // could wait for ever behind a stream of shared ones. While no exclusive
+  // write is waiting or running (a disk that is not full), a shared write
+  // takes no lock at all: each file copy passes the gate twice.
+  std::atomic<unsigned> shared_{0};              // shared writes running
+  std::atomic<std::uint64_t> sharedStarted_{0};  // shared writes started so far
+  std::atomic<unsigned> exclusive_{0};           // exclusive writes waiting or running
+  std::mutex mutex_;                             // for the waits
   std::condition_variable changed_;
-  unsigned shared_ = 0;              // shared writes running
-  std::uint64_t sharedStarted_ = 0;  // shared writes started so far
-  unsigned exclusiveWaiting_ = 0;
-  bool exclusive_ = false;
+  bool exclusiveRunning_ = false;  // under mutex_
 };
 
 // Copies like copyFileEntry, as a shared write of `gate`. When that copy
