@@ -17,8 +17,11 @@
 #include <vector>
 
 #include "support/row_name.h"
+#include "win32/com_apartment.h"
 
 namespace {
+
+using devcollect::testing::ComApartment;
 
 constexpr LANGID kKorean = MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN);
 
@@ -149,15 +152,6 @@ TEST_P(Resources, EveryResourceIsKorean) {
   EXPECT_NE(FindResourceW(file.module(), L"MAINICON", RT_GROUP_ICON), nullptr) << "the icon group MAINICON";
 }
 
-// COM on this thread for as long as it lives.
-class Com {
- public:
-  Com() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-  ~Com() { CoUninitialize(); }
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-};
-
 std::wstring wideFromUtf8(const std::string& bytes) {
   const int size = static_cast<int>(bytes.size());
   std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0)), L'\0');
@@ -168,7 +162,7 @@ std::wstring wideFromUtf8(const std::string& bytes) {
 // What MSXML makes of `text`: "" when it is well-formed XML whose root
 // element is `root` in the namespace `space`, else the reason.
 std::wstring xmlProblem(const std::wstring& text, std::wstring_view root, std::wstring_view space) {
-  const Com com;
+  const ComApartment com;
   CLSID msxml{};
   IXMLDOMDocument* document = nullptr;
   if (FAILED(CLSIDFromProgID(L"Msxml2.DOMDocument.3.0", &msxml)) ||

@@ -123,3 +123,18 @@ devcollect_wine_test(resources_test SOURCES ${tests}/win32/resources_test.cpp
                      LIBRARIES devcollect_resources version ole32 oleaut32 uuid)
 target_compile_definitions(resources_test PRIVATE "DEVCOLLECT_TEST_VERSION=L\"${PROJECT_VERSION}\"")
 add_dependencies(resources_test devcollect)
+
+# The installer, in a session of its own, so that it installs into a fresh
+# prefix: the MSI of this build (packaging/windows_package.cmake), the same
+# version built again, and an older release.
+devcollect_windows_msi(msi_test_rebuilt ${CMAKE_BINARY_DIR}/msi_test/devcollect-${PROJECT_VERSION}-rebuilt.msi
+                       ${PROJECT_VERSION})
+set(older_release 0.0.1)
+devcollect_windows_msi(msi_test_older ${CMAKE_BINARY_DIR}/msi_test/devcollect-${older_release}-win32.msi
+                       ${older_release})
+devcollect_wine_session(wine_msi)
+devcollect_wine_test(msi_test SCREEN SESSION wine_msi SOURCES ${tests}/win32/msi_test.cpp
+                     LIBRARIES devcollect_screen_driver msi ole32 uuid)
+target_compile_definitions(msi_test PRIVATE "DEVCOLLECT_TEST_VERSION=L\"${PROJECT_VERSION}\""
+                                            "DEVCOLLECT_TEST_OLDER_VERSION=L\"${older_release}\"")
+add_dependencies(msi_test devcollect_msi msi_test_rebuilt msi_test_older)
