@@ -1,10 +1,17 @@
-# The Windows program's packages (scripts/package):
+# The Windows program's packages (scripts/package), both with the one
+# stripped devcollect.exe of packaging/ in the build (strip writes the time
+# into a PE header, so two strips never give the same file):
 # - devcollect-<version>-win32.zip, made by cpack: devcollect.exe and
 #   README.txt, a short README for Windows with Windows line ends;
 # - devcollect-<version>-win32.msi, made by wixl from windows/devcollect.wxs
-#   (the target devcollect_msi, part of every build): the same devcollect.exe,
-#   stripped, installed per machine.
-install(TARGETS devcollect RUNTIME DESTINATION .)
+#   (the target devcollect_msi, part of every build): devcollect.exe
+#   installed per machine.
+set(DEVCOLLECT_PACKAGED_PROGRAM ${CMAKE_BINARY_DIR}/packaging/devcollect.exe)
+add_custom_command(OUTPUT ${DEVCOLLECT_PACKAGED_PROGRAM}
+                   COMMAND ${CMAKE_STRIP} -o ${DEVCOLLECT_PACKAGED_PROGRAM} $<TARGET_FILE:devcollect>
+                   DEPENDS devcollect VERBATIM)
+add_custom_target(devcollect_packaged_program ALL DEPENDS ${DEVCOLLECT_PACKAGED_PROGRAM})
+install(PROGRAMS ${DEVCOLLECT_PACKAGED_PROGRAM} DESTINATION .)
 file(READ ${CMAKE_CURRENT_LIST_DIR}/windows/README.txt readme)
 string(REPLACE "\n" "\r\n" readme "${readme}")
 file(WRITE ${CMAKE_BINARY_DIR}/packaging/README.txt "${readme}")
@@ -14,7 +21,6 @@ set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME devcollect)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME devcollect-${PROJECT_VERSION}-win32)
-set(CPACK_STRIP_FILES ON)
 include(CPack)
 
 find_program(DEVCOLLECT_WIXL wixl)
@@ -22,13 +28,8 @@ if(NOT DEVCOLLECT_WIXL)
   message(FATAL_ERROR "wixl (Debian's package wixl, from msitools) makes the Windows installer: run scripts/setup")
 endif()
 
-# What the MSI holds, in packaging/ of the build: wixl finds files only by
-# paths relative to where it runs. The program as the zip holds it, stripped
-# as cpack strips it, and MAINICON for Programs and Features.
-set(DEVCOLLECT_PACKAGED_PROGRAM ${CMAKE_BINARY_DIR}/packaging/devcollect.exe)
-add_custom_command(OUTPUT ${DEVCOLLECT_PACKAGED_PROGRAM}
-                   COMMAND ${CMAKE_STRIP} -o ${DEVCOLLECT_PACKAGED_PROGRAM} $<TARGET_FILE:devcollect>
-                   DEPENDS devcollect VERBATIM)
+# wixl finds files only by paths relative to where it runs: it runs in
+# packaging/, beside the program and MAINICON (for Programs and Features).
 configure_file(${PROJECT_SOURCE_DIR}/res/MAINICON.ico ${CMAKE_BINARY_DIR}/packaging/MAINICON.ico COPYONLY)
 
 # devcollect_windows_msi(TARGET OUTPUT VERSION): the MSI of the packaged
