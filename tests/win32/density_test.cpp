@@ -79,7 +79,8 @@ TEST(Density, ScalesTheFontByTheDensitiesAndTheControlsByTheFontsLineHeight) {
 
   RECT outer;
   GetWindowRect(window, &outer);
-  EXPECT_EQ(Place(outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top), Place(192, 114, 570, 540))
+  EXPECT_EQ(Place(outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top),
+            Place(192, 114, 570, 540))
       << "the outer frame stays as described";
   const Place buttonAtPlace = scaledPlace(472, 464, 75, 25);
   const Place listAtPlace = scaledPlace(16, 16, 449, 473);
