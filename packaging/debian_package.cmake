@@ -1,7 +1,7 @@
 # The Debian package, made by cpack from the install rules (scripts/package):
 # devcollect_<version>_<arch>.deb, everything under /usr. dpkg-shlibdeps
 # computes the library dependencies from the program itself.
-set(DEVCOLLECT_PACKAGE_MAINTAINER "devcollect developers <devcollect@localhost>"
+set(DEVCOLLECT_PACKAGE_MAINTAINER "${DEVCOLLECT_PUBLISHER} <devcollect@localhost>"
     CACHE STRING "The Maintainer field of the Debian package: Name <address>")
 
 set(CPACK_GENERATOR DEB)

@@ -1,14 +1,17 @@
-// The form on a screen of 120 pixels per inch (a session of that density),
+// The form on a screen of 120 or 144 pixels per inch (a session of that
+// density, which the test's registration names in DEVCOLLECT_SESSION_DPI),
 // made from the program's description for 96: the font's height scaled by
-// the ratio of the densities, the controls' places and sizes by the ratio of
-// the font's new line height to the description's TextHeight of 13, the
+// the ratio of the densities, the controls' edges by the ratio of the font's
+// new line height to the description's TextHeight of 13, the
 // window's outer frame as described. The controls then cover more than the
 // client area, and the scroll bars reach them.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "Unit1_dfm.h"
 #include "forms/application.h"
@@ -21,7 +24,13 @@ using devcollect::testing::controlOf;
 using devcollect::testing::Place;
 using devcollect::testing::placeOf;
 
-constexpr int kDensity = 120;
+// The font's height at each density: the description's -11 pixels at 96
+// scaled by the densities, to the nearest pixel (-13.75, -16.5).
+struct DensityRow {
+  int density;
+  int fontHeight;
+};
+constexpr DensityRow kDensityRows[] = {{120, -14}, {144, -17}};
 
 // The height of a line of `font` on the screen.
 int lineHeightOf(HFONT font) {
@@ -35,10 +44,15 @@ int lineHeightOf(HFONT font) {
 }
 
 TEST(Density, ScalesTheFontByTheDensitiesAndTheControlsByTheFontsLineHeight) {
+  const char* session = std::getenv("DEVCOLLECT_SESSION_DPI");
+  ASSERT_NE(session, nullptr) << "DEVCOLLECT_SESSION_DPI names the session's density";
+  const auto row = std::find_if(std::begin(kDensityRows), std::end(kDensityRows),
+                                [&](const DensityRow& r) { return r.density == std::atoi(session); });
+  ASSERT_NE(row, std::end(kDensityRows)) << "no row for " << session << " pixels per inch";
   const HDC screen = GetDC(nullptr);
   const int density = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  ASSERT_EQ(density, kDensity) << "the session's screen";
+  ASSERT_EQ(density, row->density) << "the session's screen";
 
   int argc = 0;
   TApplication application(argc, nullptr);
@@ -49,23 +63,27 @@ TEST(Density, ScalesTheFontByTheDensitiesAndTheControlsByTheFontsLineHeight) {
   ASSERT_NE(button, nullptr);
   ASSERT_NE(list, nullptr);
 
-  // -11 pixels at 96 pixels per inch: -13.75 at 120, to the nearest pixel.
   const auto font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
   LOGFONTW face{};
   ASSERT_EQ(GetObjectW(font, sizeof face, &face), static_cast<int>(sizeof face));
-  EXPECT_EQ(face.lfHeight, -14);
+  EXPECT_EQ(face.lfHeight, row->fontHeight);
   EXPECT_EQ(SendMessageW(list, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));
   const int line = lineHeightOf(font);
   ASSERT_GT(line, 13) << "the larger font has taller lines";
   const auto scaled = [line](int pixels) { return static_cast<int>(std::lround(pixels * line / 13.0)); };
+  // Edges are scaled, so that edges that meet at 96 meet here too: the
+  // bottoms of both controls, 489 pixels down at 96.
+  const auto scaledPlace = [&](int left, int top, int width, int height) {
+    return Place{scaled(left), scaled(top), scaled(left + width) - scaled(left), scaled(top + height) - scaled(top)};
+  };
 
   RECT outer;
   GetWindowRect(window, &outer);
   EXPECT_EQ(Place(outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top),
             Place(192, 114, 570, 540))
       << "the outer frame stays as described";
-  const Place buttonAtPlace{scaled(472), scaled(464), scaled(75), scaled(25)};
-  const Place listAtPlace{scaled(16), scaled(16), scaled(449), scaled(473)};
+  const Place buttonAtPlace = scaledPlace(472, 464, 75, 25);
+  const Place listAtPlace = scaledPlace(16, 16, 449, 473);
   EXPECT_EQ(placeOf(button), buttonAtPlace);
   EXPECT_EQ(placeOf(list), listAtPlace);
   EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), scaled(13));

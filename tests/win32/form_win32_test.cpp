@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h:
+#include <commctrl.h>
 
 #include <string>
 #include <vector>
@@ -64,6 +66,19 @@ TEST_F(Win32Form, ControlsUseTheFormsFont) {
   EXPECT_NE(GetClassLongPtrW(form.Handle(), GCLP_HICON), 0u) << "MAINICON";
 }
 
+// The application manifest, which this program links as the program does,
+// at work: the form's controls are those of common controls 6, drawn in the
+// desktop's visual style. (Its DPI setting changes nothing under Wine 8,
+// which counts every program as aware of each screen's density;
+// resources_test checks what Windows reads of it.)
+TEST_F(Win32Form, TheManifestGivesTheFormTheControlsOfCommonControls6) {
+  TTestForm1 form(Unit1_dfm);
+  // A message that only the buttons of common controls 6 answer.
+  SIZE ideal{};
+  EXPECT_TRUE(SendMessageW(controlOf(form.Handle(), L"Button"), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
+  EXPECT_GT(ideal.cx, 0);
+}
+
 TEST_F(Win32Form, ClickCallsTheBoundHandlerWithTheButtonOnlyWhileEnabled) {
   TTestForm1 form(Unit1_dfm);
   ASSERT_NE(form.Button1, nullptr);
@@ -105,54 +120,6 @@ TEST_F(Win32Form, ABrokenDescriptionThrowsBeforeAnyWindowExists) {
   }
   EXPECT_EQ(topLevelWindowsOfThisThread(), before);
 }
-
-// A program file of the build: `fileName` in this program's folder, or this
-// program itself when it is empty.
-std::wstring programFile(const std::wstring& fileName) {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring self(path, length);
-  if (fileName.empty()) return self;
-  return self.substr(0, self.find_last_of(L'\\') + 1) + fileName;
-}
-
-struct ProgramRow {
-  const char* name;
-  std::wstring fileName;
-};
-
-const ProgramRow kProgramRows[] = {
-    {"this test program", L""},
-    {"the program", L"devcollect.exe"},
-};
-
-class Resources : public ::testing::TestWithParam<ProgramRow> {};
-
-TEST_P(Resources, TheVersionBlockNamesTheProgramAndItsVersionBesideMainicon) {
-  const std::wstring path = programFile(GetParam().fileName);
-  DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-  ASSERT_GT(size, 0u);
-  std::vector<char> block(size);
-  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
-  void* value = nullptr;
-  UINT length = 0;
-  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &value, &length));
-  ASSERT_EQ(length, 4u);
-  EXPECT_EQ(static_cast<WORD*>(value)[0], 0x0412) << "Korean";
-  EXPECT_EQ(static_cast<WORD*>(value)[1], 949);
-  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\041203B5\\ProductName", &value, &length));
-  EXPECT_STREQ(static_cast<wchar_t*>(value), L"devcollect");
-  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\041203B5\\FileVersion", &value, &length));
-  EXPECT_STREQ(static_cast<wchar_t*>(value), L"1.0");
-  const HMODULE module =
-      LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  ASSERT_NE(module, nullptr);
-  EXPECT_NE(FindResourceW(module, L"MAINICON", MAKEINTRESOURCEW(14)), nullptr) << "the icon group MAINICON";
-  FreeLibrary(module);
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, Resources, ::testing::ValuesIn(kProgramRows), devcollect::testing::RowName());
 
 // Sizes the inside of `window` (its client area with any scroll bars) to
 // `width` by `height`, as the frame of a window without bars takes it.

@@ -89,14 +89,21 @@ add_test(NAME imports_check_refuses_other_dlls
 set_tests_properties(imports_check_refuses_other_dlls PROPERTIES
   PASS_REGULAR_EXPRESSION "imports advapi32.dll, which is not a system DLL of the list")
 
-# The form at 120 pixels per inch, in a session of that density.
+# The form at 120 pixels per inch, in a session of that density, and at 144
+# in another.
 devcollect_wine_session(wine_120dpi --dpi 120)
 devcollect_wine_test(density_test SESSION wine_120dpi SOURCES ${tests}/win32/density_test.cpp
                      LIBRARIES devcollect_forms devcollect_resources)
 devcollect_embed_form(density_test ${PROJECT_SOURCE_DIR}/src/Unit1.dfm)
+set_tests_properties(density_test PROPERTIES ENVIRONMENT DEVCOLLECT_SESSION_DPI=120)
+devcollect_wine_session(wine_144dpi --dpi 144)
+add_test(NAME density_test_144dpi
+         COMMAND ${tests}/win32/wine-run ${CMAKE_BINARY_DIR}/wine_144dpi $<TARGET_FILE:density_test>)
+set_tests_properties(density_test_144dpi PROPERTIES FIXTURES_REQUIRED wine_144dpi TIMEOUT 300
+                                                    ENVIRONMENT DEVCOLLECT_SESSION_DPI=144)
 
 devcollect_wine_test(form_win32_test SOURCES ${tests}/win32/form_win32_test.cpp
-                     LIBRARIES devcollect_forms devcollect_resources version)
+                     LIBRARIES devcollect_forms devcollect_resources)
 devcollect_embed_form(form_win32_test ${PROJECT_SOURCE_DIR}/src/Unit1.dfm)
 devcollect_embed_form(form_win32_test ${tests}/fixtures/Broken.dfm)
 
@@ -109,4 +116,25 @@ devcollect_wine_test(program_wine_test SCREEN SOURCES ${tests}/win32/program_win
 add_dependencies(program_wine_test devcollect)
 add_test(NAME imports_test_devcollect
          COMMAND ${tests}/win32/imports_test.sh ${DEVCOLLECT_OBJDUMP} $<TARGET_FILE:devcollect>)
-add_dependencies(form_win32_test devcollect)
+
+# The version block, the resources' language and the application manifest,
+# in the program and in a test program that links the same resources.
+devcollect_wine_test(resources_test SOURCES ${tests}/win32/resources_test.cpp
+                     LIBRARIES devcollect_resources version ole32 oleaut32 uuid)
+target_compile_definitions(resources_test PRIVATE "DEVCOLLECT_TEST_VERSION=L\"${PROJECT_VERSION}\"")
+add_dependencies(resources_test devcollect)
+
+# The installer, in a session of its own, so that it installs into a fresh
+# prefix: the MSI of this build (packaging/windows_package.cmake), the same
+# version built again, and an older release.
+devcollect_windows_msi(msi_test_rebuilt ${CMAKE_BINARY_DIR}/msi_test/devcollect-${PROJECT_VERSION}-rebuilt.msi
+                       ${PROJECT_VERSION})
+set(older_release 0.0.1)
+devcollect_windows_msi(msi_test_older ${CMAKE_BINARY_DIR}/msi_test/devcollect-${older_release}-win32.msi
+                       ${older_release})
+devcollect_wine_session(wine_msi)
+devcollect_wine_test(msi_test SCREEN SESSION wine_msi SOURCES ${tests}/win32/msi_test.cpp
+                     LIBRARIES devcollect_screen_driver msi ole32 uuid)
+target_compile_definitions(msi_test PRIVATE "DEVCOLLECT_TEST_VERSION=L\"${PROJECT_VERSION}\""
+                                            "DEVCOLLECT_TEST_OLDER_VERSION=L\"${older_release}\"")
+add_dependencies(msi_test devcollect_msi msi_test_rebuilt msi_test_older)

@@ -507,6 +507,12 @@ struct TForm::Native {
     int numerator = 1;
     int denominator = 1;
     [[nodiscard]] int operator()(int value) const { return MulDiv(value, numerator, denominator); }
+    // A control's place: its edges are scaled, not its size, so that edges
+    // that meet at the description's density meet at every density (the
+    // list's and the button's bottoms).
+    [[nodiscard]] RECT operator()(const Bounds& b) const {
+      return {(*this)(b.left), (*this)(b.top), (*this)(b.left + b.width), (*this)(b.top + b.height)};
+    }
   };
 
   Scale createFont(const FormLayout& layout) {
@@ -543,23 +549,23 @@ struct TForm::Native {
     int id = kFirstControlId;
     SIZE covered{0, 0};
     for (std::size_t i = 0; i < layout.controls.size(); ++i) {
-      const Bounds& c = layout.controls[i].bounds;
-      createControl(layout.controls[i], *form->controls_[i], scale, id++);
-      covered.cx = std::max(covered.cx, static_cast<LONG>(scale(c.left) + scale(c.width)));
-      covered.cy = std::max(covered.cy, static_cast<LONG>(scale(c.top) + scale(c.height)));
+      const RECT place = scale(layout.controls[i].bounds);
+      createControl(layout.controls[i], *form->controls_[i], place, scale, id++);
+      covered.cx = std::max(covered.cx, place.right);
+      covered.cy = std::max(covered.cy, place.bottom);
     }
     // A line of the form's font: the step of the bars' arrows and the wheel.
     scroll.setCovered(covered, scale(layout.textHeight));
   }
 
-  void createControl(const ControlLayout& layout, TControl& control, const Scale& scale, int id) {
+  void createControl(const ControlLayout& layout, TControl& control, const RECT& place, const Scale& scale, int id) {
     const bool button = layout.kind == ControlClass::Button;
     const DWORD style =
         WS_CHILD | WS_VISIBLE | WS_TABSTOP | (button ? BS_PUSHBUTTON : WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT);
     const HWND child =
         CreateWindowExW(button ? 0 : WS_EX_CLIENTEDGE, button ? L"BUTTON" : L"LISTBOX",
-                        button ? win32::wideFromUtf8(layout.caption).c_str() : L"", style, scale(layout.bounds.left),
-                        scale(layout.bounds.top), scale(layout.bounds.width), scale(layout.bounds.height), window,
+                        button ? win32::wideFromUtf8(layout.caption).c_str() : L"", style, place.left, place.top,
+                        place.right - place.left, place.bottom - place.top, window,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), win32::moduleInstance(), nullptr);
     if (child == nullptr) throw std::runtime_error("cannot create the control " + layout.name);
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
