@@ -311,6 +311,13 @@ TEST_F(FileOperationTest, FileWhoseSizeReadsZeroStillHasItsBytesCopied) {
   EXPECT_EQ(after.at("version").content, devcollect::testing::readFile("/proc/version"));
   EXPECT_FALSE(after.at("version").content.empty());
   EXPECT_EQ(after.at("empty.txt").content, "");
+  // Inside a folder of /proc too, where a disk's size of 0 would be trusted.
+  EXPECT_EQ(shellCopy("/proc/sys/fs/inotify").result, kFileOpSuccess);
+  const Tree inotify = subtree(resultTree(), "inotify");
+  ASSERT_EQ(inotify.count("max_user_watches"), 1u);
+  EXPECT_EQ(inotify.at("max_user_watches").content,
+            devcollect::testing::readFile("/proc/sys/fs/inotify/max_user_watches"));
+  EXPECT_FALSE(inotify.at("max_user_watches").content.empty());
 }
 
 TEST_F(FileOperationTest, LinkGivenAsSourceIsFollowed) {

@@ -626,7 +626,9 @@ EntryResult copyFileEntry(const SourceEntry& source, const TargetEntry& target, 
   if (!S_ISREG(st.st_mode)) return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, Side::Source);
 
   const mode_t wanted = st.st_mode & 0777 & ~context.umask;
-  if (st.st_size == 0 && reallyEmpty(src.get())) return createEmptyFile(st, wanted, target, context, createdName);
+  if (st.st_size == 0 && (source.emptySize == EmptySize::IsEmpty || reallyEmpty(src.get()))) {
+    return createEmptyFile(st, wanted, target, context, createdName);
+  }
   if (auto refused = beyondTheDrive(st, target, context.target)) return std::move(*refused);
   if (context.target.unnamedFiles.load(std::memory_order_relaxed) != Support::No) {
     bool unsupported = false;

@@ -79,11 +79,16 @@ struct EntryResult {
 // names) or copied as the link it is (an entry inside a tree).
 enum class SourceLink { Follow, Copy };
 
+// Whether a file's size of 0 means that it is empty (a disk's file system)
+// or may hide content (/proc, FUSE): then the file is read to its end.
+enum class EmptySize { MayHideContent, IsEmpty };
+
 // The entry to copy: `name` in the open folder `dir`.
 struct SourceEntry {
   int dir = -1;
   const char* name = "";
   SourceLink link = SourceLink::Copy;
+  EmptySize emptySize = EmptySize::MayHideContent;
 };
 
 // Whose folder a copy is made in: the destination, where others may write

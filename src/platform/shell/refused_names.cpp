@@ -1,39 +1,17 @@
 #include "shell/refused_names.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "shell/file_systems.h"
 #include "text/unicode.h"
 
 namespace devcollect::shell {
 namespace {
-
-// File systems that take any name a Linux folder can list.
-bool takesEveryName(int dir) {
-  struct statfs fs {};
-  if (fstatfs(dir, &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case RAMFS_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case REISERFS_SUPER_MAGIC:
-    case 0x2fc12fc1:  // zfs
-    case 0xca451a4e:  // bcachefs
-      return true;
-    default:
-      return false;
-  }
-}
 
 // Characters that the Windows file systems never take.
 bool windowsRefuses(unsigned char c) {

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,12 +13,12 @@
 #include <sstream>
 #include <string>
 
+#include "shell/file_systems.h"
+
 namespace devcollect::shell {
 namespace {
 
 constexpr std::uint64_t kFatLargestFile = 0xFFFFFFFFull;
-constexpr unsigned long kFuseMagic = 0x65735546;
-constexpr unsigned long kExfatMagic = 0x2011BAB0;
 
 // The file system type that /proc/self/mountinfo gives for the mount of
 // device `device` ("fuse.fusefat", "fuseblk", ...); empty when not found.
@@ -54,10 +53,8 @@ bool notHeldByDrive(int error) { return error == ENOSYS || error == EPERM || err
 void TargetDrive::learn(int destination) {
   probes_.learn(destination);
   names.learn(destination, probes_);
-  struct statfs fs {};
   struct stat st {};
-  if (fstatfs(destination, &fs) != 0) return;
-  const auto type = static_cast<unsigned long>(fs.f_type);
+  const unsigned long type = fileSystemType(destination);
   if (type == MSDOS_SUPER_MAGIC) {
     largestFile_ = kFatLargestFile;
     holes_ = Support::No;

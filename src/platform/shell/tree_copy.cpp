@@ -7,6 +7,7 @@
 #include <array>
 
 #include "shell/collision_names.h"
+#include "shell/file_systems.h"
 #include "shell/folder_listing.h"
 
 namespace devcollect::shell {
@@ -45,6 +46,7 @@ struct FolderNode {
   std::string sourcePath;              // for such a source: its path as the caller gave it
   Fd src, dst;                         // open from its listing until everything under it is done
   std::atomic<int> pending{1};         // the listing, its handed-out batches, its sub-folders
+  EmptySize emptySize = EmptySize::MayHideContent;  // of its source's file system
   bool haveMetadata = false;
   mode_t mode = 0;
   timespec mtime{};
@@ -280,6 +282,7 @@ TreeCopy::Outcome TreeCopy::openFolder(FolderNode& node) {
       if (id == destinationId_ || created_.contains(id)) {
         return EntryResult::failed(ItemStep::IntoDestination, ELOOP, Side::Source);
       }
+      node.emptySize = sizesAreLengths(src.get()) ? EmptySize::IsEmpty : EmptySize::MayHideContent;
       node.src = std::move(src);
       node.haveMetadata = true;
       node.mode = st.st_mode & 0777 & ~context_.umask;
@@ -403,7 +406,7 @@ void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry
     const std::string srcPath = wantPaths || progress_.wantsCurrent() ? pathOf(place, Side::Source) : "";
     if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(srcPath);
     if (!srcPath.empty()) noteCurrent(srcPath);
-    const SourceEntry source{node.src.get(), entry.name.c_str()};
+    const SourceEntry source{node.src.get(), entry.name.c_str(), SourceLink::Copy, node.emptySize};
     const TargetEntry target{node.dst.get(), entry.name, nullptr, TargetFolder::MadeByCopy};
     const Outcome outcome = withRetries(place, place, [&]() -> EntryResult {
       unsigned char type = entry.type;
