@@ -4,6 +4,13 @@
 // the font's new line height to the description's TextHeight of 13, the
 // window's outer frame as described. The controls then cover more than the
 // client area, and the scroll bars reach them.
+//
+// The session's density is the registry's LogPixels (wine-session --dpi),
+// which every Wine reads alike; what differs is who sees it. Wine 8
+// (Debian 12) gives it to every program. Wine 10 (Debian 13) gives it, as
+// Windows does since Vista, only to a program that declares itself aware of
+// the density, and 96 to any other, whose windows the system then scales
+// itself. So this test declares itself aware first, in both.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -35,6 +42,7 @@ int lineHeightOf(HFONT font) {
 }
 
 TEST(Density, ScalesTheFontByTheDensitiesAndTheControlsByTheFontsLineHeight) {
+  ASSERT_TRUE(SetProcessDPIAware());
   const HDC screen = GetDC(nullptr);
   const int density = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
