@@ -93,6 +93,13 @@ need_ordinary_user() {
     setpriv --reuid="$uid" --regid="$gid" --clear-groups test -x "$program" ||
       skip "the user nobody cannot run the program, not even a copy of it in $work"
   fi
+  # The sanitizer build's program reads its leak suppressions as nobody too.
+  local suppressions
+  suppressions=$(sed -n 's/^\(.*:\)\{0,1\}suppressions=\([^:]*\).*/\2/p' <<<"${LSAN_OPTIONS:-}")
+  if [ -n "$suppressions" ] && ! setpriv --reuid="$uid" --regid="$gid" --clear-groups test -r "$suppressions"; then
+    cp "$suppressions" "$work/lsan.supp"
+    export LSAN_OPTIONS=${LSAN_OPTIONS/suppressions=$suppressions/suppressions=$work/lsan.supp}
+  fi
   as_user=(setpriv --reuid="$uid" --regid="$gid" --clear-groups)
   chown -R "$uid:$gid" "$work"
 }

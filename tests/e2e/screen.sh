@@ -85,3 +85,35 @@ outer_frame() {
   read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
   echo "$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))"
 }
+
+# A Wayland desktop as Debian 13's GNOME gives one, without a screen: weston
+# (headless) with XWayland for X programs, weston's own window manager for
+# them. Exports WAYLAND_DISPLAY, DISPLAY (XWayland's, started by weston when
+# the first X program connects) and the session's variables; stopped when the
+# shell exits. Needs XDG_RUNTIME_DIR. Returns 77 where weston or Xwayland is
+# missing.
+start_wayland_session() {
+  local socket log display
+  command -v weston >/dev/null && command -v Xwayland >/dev/null || return 77
+  socket=devcollect-wayland-$$
+  log=$(mktemp)
+  weston --backend=headless-backend.so --xwayland --socket="$socket" --width=1024 --height=768 \
+    --log="$log" </dev/null >/dev/null 2>&1 &
+  screen_pid=$!
+  wm_pid=$screen_pid
+  trap 'kill "$screen_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 300); do
+    display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log")
+    [ -n "$display" ] && [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
+    kill -0 "$screen_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$display" ] || ! [ -S "$XDG_RUNTIME_DIR/$socket" ]; then
+    echo "weston did not start:" >&2
+    cat "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+  export WAYLAND_DISPLAY=$socket DISPLAY=$display XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
+}

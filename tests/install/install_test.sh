@@ -42,9 +42,24 @@ diff "$work/expected" "$work/installed" || fail "the installed files are not the
 entry=$prefix/share/applications/$id.desktop
 report=$(desktop-file-validate "$entry" 2>&1) || true
 [ -z "$report" ] || fail "desktop-file-validate: $report"
-# validate-tree also checks that the metadata's launchable entry is installed beside it.
-appstreamcli validate-tree --no-net "$prefix" >"$work/appstream.log" 2>&1 ||
-  { cat "$work/appstream.log"; fail "appstreamcli found errors or warnings"; }
+# The metadata passes as Debian's tools take it: no error and no warning
+# (infos and pedantic hints are advice). validate-tree also checks that the
+# metadata's launchable entry is installed beside it. Where the build names no
+# homepage, the metadata must say why, and only then is appstream 1.0's
+# warning about it (url-homepage-missing; 0.16 has none) let through.
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+allowed='^$'
+if ! grep -q '<url type="homepage">' "$metainfo"; then
+  grep -q '<!-- No homepage: .* -->' "$metainfo" || fail "the metadata has no homepage and does not say why"
+  allowed=' url-homepage-missing$'
+fi
+status=0
+appstreamcli validate-tree --no-net "$prefix" >"$work/appstream.log" 2>&1 || status=$?
+problems=$(grep -E '^ *[EW]: ' "$work/appstream.log" | grep -vE "$allowed" || true)
+if [ -n "$problems" ] || { [ "$status" -ne 0 ] && ! grep -qE '^ *[EW]: ' "$work/appstream.log"; }; then
+  cat "$work/appstream.log"
+  fail "appstreamcli found errors or warnings (status $status)"
+fi
 
 source "$here/desktop_entry.sh"
 [ "$(entry_value "$entry" Icon)" = "$id" ] || fail "the entry's Icon is not $id, the name of the icons"
@@ -53,7 +68,8 @@ source "$here/desktop_entry.sh"
 # pixel covers; our icons must match it to rounding (1%), transparency included.
 for size in "${sizes[@]}"; do
   icon=$prefix/share/icons/hicolor/${size}x$size/apps/$id.png
-  format=$(identify -format '%m %w %h %[channels]' "$icon")
+  # ImageMagick 7 (Debian 13) adds the number of channels: "srgba 4.0".
+  format=$(identify -format '%m %w %h %[channels]' "$icon" | sed 's/ [0-9.]*$//')
   [ "$format" = "PNG $size $size srgba" ] || fail "the ${size}x$size icon is \"$format\", not a $size by $size PNG with alpha"
   convert "$mainicon" -scale "${size}x$size" "$work/reference.png"
   differing=$(compare -fuzz 1% -metric AE "$work/reference.png" "$icon" null: 2>&1) || true

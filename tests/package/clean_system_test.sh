@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # The Debian package on a clean system, as an administrator rolls it out: in
-# a minimal Debian 12 root, apt-get installs the .deb with its dependencies
-# (recommended packages left out, so the package's own Depends must do); the
-# installed program starts as its desktop entry says and shows Form1 on a
-# virtual screen, its window tied to the entry by its class; the entry and
-# icons lie where the desktop looks; apt-get remove leaves nothing of the
-# package, and removing what it pulled in gives the system back as it was.
-#   clean_system_test.sh DEB
-# The root lies in build/package-test/root; the minimal system is made once
-# from the machine's Debian mirror and kept as a tar file beside it.
+# a minimal root of the Debian release this machine runs (or of RELEASE),
+# apt-get installs the .deb with its dependencies (recommended packages left
+# out, so the package's own Depends must do); the installed program starts as
+# its desktop entry says and shows Form1 on a virtual screen, its window tied
+# to the entry by its class; the entry and icons lie where the desktop looks;
+# apt-get remove leaves nothing of the package, and removing what it pulled
+# in gives the system back as it was.
+#   clean_system_test.sh DEB [RELEASE]
+# RELEASE is a codename or number (bookworm or 12, trixie or 13): a .deb built
+# on Debian 12 installs on 13 too. The root lies in build/package-test/root;
+# the minimal system is made once from the machine's Debian mirror (the one
+# its apt sources name for its own release) and kept as a tar file beside it.
 # Exit status 77 (skipped) where debootstrap or chroot cannot be used.
 set -euo pipefail
 # A command that fails where nothing checks it ends the test: say where.
 trap 'echo "clean-system test FAILED: line $LINENO: $BASH_COMMAND" >&2' ERR
-deb=$(realpath "${1:?usage: clean_system_test.sh DEB}")
+deb=$(realpath "${1:?usage: clean_system_test.sh DEB [RELEASE]}")
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/lib/debian_root.sh"
+host_release=$(machine_release)
+release=$(release_codename "${2:-$host_release}")
 work=$(cd "$here/../.." && pwd)/build/package-test
 root=$work/root
 
@@ -33,47 +39,11 @@ probe=$(mktemp -d)
 if mount -t proc proc "$probe" 2>/dev/null; then umount "$probe"; else rmdir "$probe"; skip "mounting /proc for the root is not allowed here"; fi
 rmdir "$probe"
 
-# The Debian 12 mirrors of the machine's apt sources, one-line or deb822.
-debian_mirrors() {
-  local file
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ ! -f "$file" ] || awk '$1 == "deb" { sub(/^deb +(\[[^]]*\] +)?/, ""); if ($2 == "bookworm") print $1 }' "$file"
-  done
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [ ! -f "$file" ] || awk 'BEGIN { RS = ""; FS = "\n" }
-      { uri = ""; deb = 0; suite = 0; on = 1
-        for (i = 1; i <= NF; i++) {
-          n = split($i, f, /[ \t]+/)
-          if (f[1] == "Types:") for (j = 2; j <= n; j++) deb = deb || f[j] == "deb"
-          if (f[1] == "Suites:") for (j = 2; j <= n; j++) suite = suite || f[j] == "bookworm"
-          if (f[1] == "URIs:") uri = f[2]
-          if (f[1] == "Enabled:" && f[2] == "no") on = 0
-        }
-        if (deb && suite && on && uri != "") print uri }' "$file"
-  done
-}
-
-mounted_below() { awk -v dir="$1/" 'index($2, dir) == 1 { found = 1 } END { exit !found }' /proc/self/mounts; }
-
 # Ends what runs inside the root (the program, anything it left) and takes
 # the root's mounts away. Runs on every exit, so it must not stop half-way.
 unmount_all() {
-  local proc mount
-  for proc in /proc/[0-9]*; do
-    if [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ]; then kill -9 "${proc#/proc/}" 2>/dev/null || true; fi
-  done
+  release_root "$root"
   if [ -n "${app:-}" ]; then wait "$app" 2>/dev/null || true; fi
-  for mount in "$root/dev" "$root/proc"; do
-    if mountpoint -q "$mount"; then umount -R "$mount" 2>/dev/null || umount -R -l "$mount" || true; fi
-  done
-}
-
-remove_root() {
-  # Never delete through a mount: the root's /dev is the machine's own.
-  if mounted_below "$root"; then
-    fail "something is still mounted below $root; unmount it by hand"
-  fi
-  rm -rf --one-file-system "$root"
 }
 
 # The program's id on the desktop: the name of the package's one desktop entry.
@@ -83,29 +53,27 @@ app_id=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed -n 's|^\./usr/share/appli
 mkdir -p "$work"
 source "$here/../e2e/screen.sh"
 start_screen
-mirror=$(debian_mirrors | head -n 1) || true
-[ -n "$mirror" ] || fail "no Debian 12 (bookworm) mirror in /etc/apt/sources.list or sources.list.d"
+mirror=$(debian_mirrors "$host_release" | head -n 1) || true
+[ -n "$mirror" ] || fail "no Debian mirror for ${host_release:-this release} in /etc/apt/sources.list or sources.list.d"
 unmount_all
-remove_root
+remove_root "$root" || fail "could not remove the old root"
 trap 'unmount_all; kill "$wm_pid" "$screen_pid" 2>/dev/null || true' EXIT
 trap 'exit 1' INT TERM
 
-if [ ! -f "$work/minbase.tar" ] || [ "$(cat "$work/minbase.mirror" 2>/dev/null)" != "$mirror" ]; then
-  echo "== making a minimal Debian 12 system from $mirror"
+if [ ! -f "$work/minbase.tar" ] || [ "$(cat "$work/minbase.mirror" 2>/dev/null)" != "$release $mirror" ]; then
+  echo "== making a minimal Debian $release system from $mirror"
   rm -f "$work/minbase.tar" "$work/minbase.mirror"
-  debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+  debootstrap --variant=minbase "$release" "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
     { tail -20 "$work/debootstrap.log"; fail "debootstrap could not make the system (log: $work/debootstrap.log)"; }
   tar -C "$root" --numeric-owner -cpf "$work/minbase.tar.partial" .
   mv "$work/minbase.tar.partial" "$work/minbase.tar"
-  echo "$mirror" >"$work/minbase.mirror"
+  echo "$release $mirror" >"$work/minbase.mirror"
 else
   mkdir "$root"
   tar -C "$root" --numeric-owner -xpf "$work/minbase.tar"
 fi
 
-# The archive settings of the machine's apt (an archive snapshot may carry
-# Release files past their Valid-Until date).
-apt-config dump | grep -E '^Acquire::Check-(Valid-Until|Date) ' >"$root/etc/apt/apt.conf.d/99machine-archive" || true
+apt_archive_settings >"$root/etc/apt/apt.conf.d/99machine-archive"
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
 mount --make-rslave "$root/dev"
@@ -176,5 +144,5 @@ diff "$work/files-before" "$work/files-after" >"$work/files.diff" ||
   { head -40 "$work/files.diff"; fail "the system differs from before the install (< before, > after)"; }
 
 unmount_all
-remove_root
+remove_root "$root" || fail "could not remove the root"
 echo "clean-system test: ok ($SECONDS s)"

@@ -5,6 +5,14 @@
 // new line height to the description's TextHeight of 13, the
 // window's outer frame as described. The controls then cover more than the
 // client area, and the scroll bars reach them.
+//
+// The session's density is the registry's LogPixels (wine-session --dpi),
+// which every Wine reads alike; what differs is who sees it. Wine 8
+// (Debian 12) gives it to every program. Wine 10 (Debian 13) gives it, as
+// Windows does since Vista, only to a program that declares itself aware of
+// the density, and 96 to any other, whose windows the system then scales
+// itself. The test program carries the program's application manifest,
+// which declares it aware (system DPI awareness), as devcollect.exe is.
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -14,6 +14,7 @@
 #include "forms/qt/qt_controls.h"
 #include "forms/qt/qt_dialogs.h"
 #include "forms/qt/window_handle.h"
+#include "forms/qt/window_system.h"
 #include "shell/shell_windows.h"
 #include "shell_qt/shell_windows_qt.h"
 
@@ -53,7 +54,13 @@ QString titleFromFileName(const QString& fileName) {
 }
 
 struct TApplication::Native {
+  // Made before the QApplication, which loads the platform it names.
+  struct WindowSystem {
+    WindowSystem() { preferX11WhereAnXServerIsNamed(); }
+  };
+
   Native(int& argc, char** argv) : application(argc, argv) {}
+  WindowSystem windowSystem;
   QtApplication application;
 };
 
