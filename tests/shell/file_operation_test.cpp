@@ -581,4 +581,28 @@ TEST_F(FileOperationTest, NameTakenWhileTheCopyRunsIsNotOverwritten) {
   EXPECT_EQ(after.at(std::string("Video/sub") + kCopy + "/b.txt").content, "source b");
 }
 
+TEST_F(FileOperationTest, WhereNoThreadCanBeStartedTheCopyRunsOnTheCallingThread) {
+  buildVideo();
+  const auto fifo = drive('d') / "Drivers" / "Video" / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  Tree expected = subtree(snapshot(drive('d') / "Drivers"), "Video");
+  expected.erase("pipe");
+  // Neither the operation's thread, nor a worker, nor the scan of the totals:
+  // the caller copies everything and answers the question about the FIFO.
+  const auto problems = devcollect::testing::problemsWithoutThreads(
+      [&] {
+        const RunResult run = shellCopy("D:\\Drivers\\Video", "C:\\Result\\", shell::AnswerScript{{"skip"}});
+        std::string found;
+        if (run.result != kFileOpItemsSkipped) found += "result " + std::to_string(run.result) + "\n";
+        if (run.log.size() != 1 || run.log[0].find("item error: D:\\Drivers\\Video\\pipe") != 0) {
+          found += "the question about the FIFO was not asked once\n";
+        }
+        return found;
+      },
+      temp_.path());
+  if (!problems) GTEST_SKIP() << "no process could be made in which no thread can be started";
+  EXPECT_EQ(*problems, "");
+  EXPECT_EQ(treeDiff(expected, subtree(resultTree(), "Video")), "");
+}
+
 }  // namespace

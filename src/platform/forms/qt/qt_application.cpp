@@ -7,6 +7,7 @@
 #include <QAccessibleWidget>
 #include <QFileInfo>
 #include <QIcon>
+#include <QThreadPool>
 #include <QWidget>
 #include <cstdio>
 
@@ -31,6 +32,20 @@ QAccessibleInterface* formAccessible(const QString& className, QObject* object) 
   auto* widget = qobject_cast<QWidget*>(object);
   if (className != QLatin1String("QWidget") || widget == nullptr || !widget->isWindow()) return nullptr;
   return new QAccessibleWidget(widget, QAccessible::Window);
+}
+
+// Qt 6.4's raster painter splits a large fill (a scroll bar, say) over the
+// global thread pool and waits for it. Where the pool cannot start a thread
+// (the user's process limit reached, the process table full) the fill never
+// comes back, and the window hangs for good. One pool thread, started once
+// Qt's own threads run and then kept, takes every such fill in turn, so that
+// no later fill needs a new thread. Where the limit leaves no thread for it
+// even at the start, Qt's painter is as it was.
+void keepOnePaintThread() {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  pool->setExpiryTimeout(-1);
+  pool->setMaxThreadCount(1);
+  pool->start([] {});
 }
 
 }  // namespace
@@ -90,6 +105,7 @@ int TApplication::Run() {
   if (mainForm == nullptr) return 1;
   // Linux has no show request: the main form shows in its normal state.
   widgetOf(*mainForm)->show();
+  keepOnePaintThread();
   QApplication::exec();
   return 0;
 }
