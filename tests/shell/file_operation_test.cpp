@@ -204,6 +204,14 @@ TEST_F(FileOperationTest, WildcardSelectsFilesAndFoldersAlike) {
   EXPECT_EQ(after.count("Sound"), 0u);
 }
 
+TEST_F(FileOperationTest, TheProgressWindowShowsTheRequestsPathsAsMessagesDo) {
+  TestWindows windows;
+  const shell::CopyOperation operation({"D:\\a\x0b\x1b\\\\b\\", "e\r\nf"}, "C:\\\\Result\\", windows,
+                                       devcollect::paths::DriveMap(temp_ / "drives"));
+  EXPECT_EQ(operation.sourceName(), "D:\\a??\\b, e??f");
+  EXPECT_EQ(operation.destinationName(), "C:\\Result");
+}
+
 TEST_F(FileOperationTest, SourceThatNamesNothingCopiesNothing) {
   build(drive('d'), {{"Video/a", "a"}});
   const RunResult run = shellCopy("D:\\Audio");
