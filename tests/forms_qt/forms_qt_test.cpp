@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -19,6 +20,7 @@
 #include "forms/form_errors.h"
 #include "forms/qt/qt_application.h"
 #include "forms/qt/qt_controls.h"
+#include "forms/qt/qt_dialogs.h"
 #include "forms/qt/window_handle.h"
 #include "forms/qt/window_placement.h"
 #include "support/box_answerer.h"
@@ -162,6 +164,39 @@ class FormsQtTest : public QObject {
     const QPoint centre = answerer.seen().front().frame.center();
     QVERIFY2((centre - screen.center()).manhattanLength() <= 2,
              qPrintable(QStringLiteral("box centre %1,%2").arg(centre.x()).arg(centre.y())));
+  }
+
+  void theOneButtonStandsInTheMiddleUnderTheText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("errorBox");
+    QTest::newRow("short message") << QStringLiteral("Copy Failed") << false;
+    QTest::newRow("long message") << QStringLiteral("일부 폴더의 복사에 실패하였습니다.") << false;
+    QTest::newRow("error box") << QStringLiteral("Unable to insert a line.") << true;
+  }
+  void theOneButtonStandsInTheMiddleUnderTheText() {
+    QFETCH(QString, text);
+    QFETCH(bool, errorBox);
+    BoxAnswerer answerer;
+    QRect button;
+    QRect label;
+    int width = 0;
+    answerer.noteWhenSeen = [&](QMessageBox& box) {
+      width = box.width();
+      const auto inBox = [&box](const QWidget* widget) {
+        return QRect(widget->mapTo(&box, QPoint(0, 0)), widget->size());
+      };
+      if (box.buttons().size() == 1) button = inBox(box.buttons().front());
+      for (const auto* shown : box.findChildren<QLabel*>()) {
+        if (shown->text() == box.text()) label = inBox(shown);
+      }
+      return true;
+    };
+    const std::string ansiText = devcollect::text::ansi(text.toStdString());
+    errorBox ? showErrorBox(ansiText) : showMessageBox(ansiText);
+    QVERIFY2(!button.isNull(), "the box has not one button");
+    QVERIFY2(std::abs(2 * button.center().x() + 1 - width) <= 2,
+             qPrintable(QStringLiteral("button %1 px from the left of a box %2 px wide").arg(button.x()).arg(width)));
+    QVERIFY2(button.top() > label.bottom(), "the button does not stand under the text");
   }
 
   // "Copy Failed" is short; the box must still show its caption whole.

@@ -9,7 +9,9 @@
 #include <QIcon>
 #include <QThreadPool>
 #include <QWidget>
+#include <array>
 #include <cstdio>
+#include <string>
 
 #include "forms/application.h"
 #include "forms/qt/qt_controls.h"
@@ -67,12 +69,22 @@ QString titleFromFileName(const QString& fileName) {
   return name.left(1) + name.mid(1).toLower();
 }
 
+// The program takes no command line, but Qt reads its own options from one
+// (-qwindowtitle, -name, -platform, -style, -reverse ...): it is handed the
+// program's name alone. The settings that Qt takes from the environment
+// (QT_QPA_PLATFORM, QT_SCALE_FACTOR and the like) still apply.
 struct TApplication::Native {
-  Native(int& argc, char** argv) : application(argc, argv) {}
+  explicit Native(char** argv)
+      : programName(argv != nullptr && argv[0] != nullptr ? argv[0] : ""),
+        arguments{programName.data(), nullptr},
+        application(argumentCount, arguments.data()) {}
+  std::string programName;
+  int argumentCount = 1;
+  std::array<char*, 2> arguments;  // Qt keeps using them: they live as long as the application
   QtApplication application;
 };
 
-TApplication::TApplication(int& argc, char** argv) : native_(std::make_unique<Native>(argc, argv)) {
+TApplication::TApplication(int& /*argc*/, char** argv) : native_(std::make_unique<Native>(argv)) {
   // The icon lives in this static library; the linker keeps it only when named.
   Q_INIT_RESOURCE(devcollect);
   const QString title = titleFromFileName(QFileInfo(QApplication::applicationFilePath()).fileName());
