@@ -2,6 +2,10 @@
 // controls of a form loaded from the program's description, window handles
 // and the form's place on the screen, under the offscreen platform.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,9 +25,11 @@
 #include "forms/qt/qt_application.h"
 #include "forms/qt/qt_controls.h"
 #include "forms/qt/qt_dialogs.h"
+#include "forms/qt/session_bus.h"
 #include "forms/qt/window_handle.h"
 #include "forms/qt/window_placement.h"
 #include "support/box_answerer.h"
+#include "support/temp_dir.h"
 #include "text/ansi_text.h"
 
 using devcollect::testing::Answer;
@@ -322,6 +328,44 @@ class FormsQtTest : public QObject {
     QDialog dialog;
     QCOMPARE(QAccessible::queryAccessibleInterface(&form)->role(), QAccessible::Window);
     QCOMPARE(QAccessible::queryAccessibleInterface(&dialog)->role(), QAccessible::Dialog);
+  }
+
+  // Where the session offers no message bus, none is started for the
+  // program; where it offers one, Qt (and a screen reader with it) uses it.
+  void sessionBusAddress_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("runtimeEntry");  // what XDG_RUNTIME_DIR holds as "bus"
+    QTest::addColumn<bool>("runtimeSet");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the session's address") << "unix:path=/run/user/1000/bus" << "" << true << "";
+    QTest::newRow("the user's bus socket") << "" << "socket" << true << "";
+    QTest::newRow("no bus at all") << "" << "" << true << "disabled:";
+    QTest::newRow("a file named bus") << "" << "file" << true << "disabled:";
+    QTest::newRow("no runtime folder") << "" << "" << false << "disabled:";
+  }
+  void sessionBusAddress() {
+    QFETCH(QString, address);
+    QFETCH(QString, runtimeEntry);
+    QFETCH(bool, runtimeSet);
+    QFETCH(QString, expected);
+    const devcollect::testing::TempDir runtime;
+    const std::string bus = (runtime / "bus").string();
+    if (runtimeEntry == QLatin1String("file")) devcollect::testing::writeFile(runtime / "bus", "");
+    int listening = -1;
+    if (runtimeEntry == QLatin1String("socket")) {
+      listening = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un where{};
+      where.sun_family = AF_UNIX;
+      QVERIFY(bus.size() < sizeof where.sun_path);
+      std::copy(bus.begin(), bus.end(), where.sun_path);
+      QVERIFY(bind(listening, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0);
+    }
+    const std::string addressText = address.toStdString();
+    const std::string runtimeText = runtime.path().string();
+    QCOMPARE(QString::fromStdString(::sessionBusAddress(addressText.empty() ? nullptr : addressText.c_str(),
+                                                        runtimeSet ? runtimeText.c_str() : nullptr)),
+             expected);
+    if (listening >= 0) close(listening);
   }
 
   // At scale 1 the form keeps its place; a screen that cannot hold it there

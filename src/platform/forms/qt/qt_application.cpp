@@ -11,11 +11,13 @@
 #include <QWidget>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "forms/application.h"
 #include "forms/qt/qt_controls.h"
 #include "forms/qt/qt_dialogs.h"
+#include "forms/qt/session_bus.h"
 #include "forms/qt/window_handle.h"
 #include "shell/shell_windows.h"
 #include "shell_qt/shell_windows_qt.h"
@@ -75,13 +77,14 @@ QString titleFromFileName(const QString& fileName) {
 // (QT_QPA_PLATFORM, QT_SCALE_FACTOR and the like) still apply.
 struct TApplication::Native {
   explicit Native(char** argv)
-      : programName(argv != nullptr && argv[0] != nullptr ? argv[0] : ""),
-        arguments{programName.data(), nullptr},
-        application(argumentCount, arguments.data()) {}
+      : programName(argv != nullptr && argv[0] != nullptr ? argv[0] : ""), arguments{programName.data(), nullptr} {
+    useNoBusUnlessTheSessionHasOne();  // before Qt may look for a bus
+    application.emplace(argumentCount, arguments.data());
+  }
   std::string programName;
   int argumentCount = 1;
   std::array<char*, 2> arguments;  // Qt keeps using them: they live as long as the application
-  QtApplication application;
+  std::optional<QtApplication> application;
 };
 
 TApplication::TApplication(int& /*argc*/, char** argv) : native_(std::make_unique<Native>(argv)) {
