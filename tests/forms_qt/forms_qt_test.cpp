@@ -337,11 +337,16 @@ class FormsQtTest : public QObject {
     QTest::addColumn<QString>("runtimeEntry");  // what XDG_RUNTIME_DIR holds as "bus"
     QTest::addColumn<bool>("runtimeSet");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("the session's address") << "unix:path=/run/user/1000/bus" << "" << true << "";
-    QTest::newRow("the user's bus socket") << "" << "socket" << true << "";
-    QTest::newRow("no bus at all") << "" << "" << true << "disabled:";
-    QTest::newRow("a file named bus") << "" << "file" << true << "disabled:";
-    QTest::newRow("no runtime folder") << "" << "" << false << "disabled:";
+    QTest::newRow("the session's address") << "unix:path=/run/user/1000/bus"
+                                           << "" << true << "";
+    QTest::newRow("the user's bus socket") << ""
+                                           << "socket" << true << "";
+    QTest::newRow("no bus at all") << ""
+                                   << "" << true << "disabled:";
+    QTest::newRow("a file named bus") << ""
+                                      << "file" << true << "disabled:";
+    QTest::newRow("no runtime folder") << ""
+                                       << "" << false << "disabled:";
   }
   void sessionBusAddress() {
     QFETCH(QString, address);

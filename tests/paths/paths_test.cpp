@@ -232,7 +232,8 @@ TEST_F(PathsTest, PathsInMessagesFollowTheShownTextRule) {
   EXPECT_EQ(devcollect::paths::displayPath(tempPath("drives/d/pipe\u2028원인\n.sys"), drives_), "D:\\pipe?원인?.sys");
   EXPECT_EQ(devcollect::paths::displayPath("/tmp/x\ty\u202E", drives_), "/tmp/x?y?");
   // A path from the INI file holds CP949 text: its ASCII controls are the ones to mask there.
-  EXPECT_EQ(devcollect::paths::describe({"D:\\a\x0b\x1b[2J", PathProblem::NotFound}), "'D:\\a??[2J'을(를) 찾을 수 없습니다.");
+  EXPECT_EQ(devcollect::paths::describe({"D:\\a\x0b\x1b[2J", PathProblem::NotFound}),
+            "'D:\\a??[2J'을(를) 찾을 수 없습니다.");
 }
 
 TEST(DriveMapTest, FollowsXdgDataHome) {
