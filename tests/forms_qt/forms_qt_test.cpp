@@ -337,16 +337,12 @@ class FormsQtTest : public QObject {
     QTest::addColumn<QString>("runtimeEntry");  // what XDG_RUNTIME_DIR holds as "bus"
     QTest::addColumn<bool>("runtimeSet");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("the session's address") << "unix:path=/run/user/1000/bus"
-                                           << "" << true << "";
-    QTest::newRow("the user's bus socket") << ""
-                                           << "socket" << true << "";
-    QTest::newRow("no bus at all") << ""
-                                   << "" << true << "disabled:";
-    QTest::newRow("a file named bus") << ""
-                                      << "file" << true << "disabled:";
-    QTest::newRow("no runtime folder") << ""
-                                       << "" << false << "disabled:";
+    const QString none;
+    QTest::newRow("the session's address") << QStringLiteral("unix:path=/run/user/1000/bus") << none << true << none;
+    QTest::newRow("the user's bus socket") << none << QStringLiteral("socket") << true << none;
+    QTest::newRow("no bus at all") << none << none << true << QStringLiteral("disabled:");
+    QTest::newRow("a file named bus") << none << QStringLiteral("file") << true << QStringLiteral("disabled:");
+    QTest::newRow("no runtime folder") << none << none << false << QStringLiteral("disabled:");
   }
   void sessionBusAddress() {
     QFETCH(QString, address);
