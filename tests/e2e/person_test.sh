@@ -347,6 +347,8 @@ case $row in
 
   no_thread_left)
     unreadable_source 1
+    # LeakSanitizer needs a thread of its own at the end, which cannot be had here.
+    program_env=("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
     start_row_screen
     start_program
     # From here on the program's user may run no more processes than it does

@@ -39,9 +39,11 @@ fi
 if [ "$(id -u)" -ne 0 ] || [ ${#as_user[@]} -gt 0 ]; then
   mkfifo "$work/d/Drivers/Video/pipe"
   status=0
-  out=$("${as_user[@]}" bash -c 'ulimit -u 1 && exec "$@"' probe "$probe" --drives "$work" 'D:\Drivers\Video' 'C:\\Result\') ||
-    status=$?
+  # LeakSanitizer (in the sanitizer build) needs a thread of its own at the end.
+  out=$(ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "${as_user[@]}" bash -c 'ulimit -u 1 && exec "$@"' \
+    probe "$probe" --drives "$work" 'D:\Drivers\Video' 'C:\\Result\' 2>&1) || status=$?
   [ "$status" -eq 1 ] || fail "without threads the probe ended with status $status: $out"
+  grep -q '^result: 0x10000' <<<"$out" || fail "without threads the result is not 0x10000: $out"
   grep -q '^item error: D:\\Drivers\\Video\\pipe: .* -> skip$' <<<"$out" || fail "no item error line without threads: $out"
   cmp "$work/d/Drivers/Video/sub/비디오.sys" "$work/c/Result/Video - 복사본 (2)/sub/비디오.sys" ||
     fail "the copy made without threads differs"
