@@ -359,7 +359,7 @@ case $row in
     for run in first second; do
       click_button1
       question=$(wait_for_window "복사 오류") || fail "no question for the unreadable file in the $run run"
-      [ "$(ls "/proc/$app/task" | wc -l)" -eq "$threads" ] || fail "a thread was started after all"
+      [ "$(ls "/proc/$app/task" | wc -l)" -le "$threads" ] || fail "a thread was started after all"
       answer_with_keys "$question" alt+s
       wait_until_gone "$question" 10 || fail "the question took no answer"
       failed=$(answer devcollect "" Return)

@@ -391,14 +391,15 @@ class ShellWindowsQtTest : public QObject {
       for (const QAbstractButton* button : buttons) shown << button->text();
       shown << box.checkBox()->text() << shown.front();
       shown.removeFirst();  // the default button, where the focus starts
-      const auto focused = [] {
-        const auto* widget = QApplication::focusWidget();
+      // The box's own focus widget: the box may not be the active window yet.
+      const auto focused = [&box] {
+        const auto* widget = box.focusWidget();
         const auto* button = qobject_cast<const QAbstractButton*>(widget);
         return button != nullptr ? button->text() : widget != nullptr ? widget->objectName() : QStringLiteral("none");
       };
       if (focused() != buttons.front()->text()) tabbed << QStringLiteral("focus at first: ") + focused();
       for (int i = 0; i < 4; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(box.focusWidget(), Qt::Key_Tab);
         tabbed << focused();
       }
       if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
