@@ -20,6 +20,11 @@
 #                        stops, and no file stands half-written under its name
 #   scale_1_25, scale_2  QT_SCALE_FACTOR 1.25 on 1024x768 and 2 on 1280x1024:
 #                        the window lies wholly on the screen, Button1 works
+#   no_thread_left       the user may start no more processes or threads
+#                        once the window is up (as with ulimit -u): the copy
+#                        runs on the window's own thread, its question is
+#                        answered, every folder is copied, and Button1 starts
+#                        a second run
 # The Alt+F4 and cancel rows copy to a slow drive: DEVCOLLECT_SLOW_DRIVE names
 # the library (tests/e2e/slow_drive.cpp) that makes it slow.
 # The unreadable rows need an ordinary user (root reads every file): run as
@@ -345,6 +350,39 @@ case $row in
     click_button1 "$scale"
     finish
     [ -d "$result/ok - 복사본 (3)" ] || fail "the run did not copy: $(ls "$result")"
+    ;;
+
+  no_thread_left)
+    unreadable_source 1
+    # LeakSanitizer needs a thread of its own at the end, which cannot be had here.
+    program_env=("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
+    start_row_screen
+    start_program
+    # From here on the program's user may run no more processes than it does
+    # (one), so no thread can be started: as `ulimit -u` does, but counted
+    # from now, whatever threads Qt started for itself.
+    "${as_user[@]}" prlimit --pid "$app" --nproc=1:1 || fail "the process limit could not be set"
+    threads=$(ls "/proc/$app/task" | wc -l)
+    for run in first second; do
+      click_button1
+      question=$(wait_for_window "복사 오류") || fail "no question for the unreadable file in the $run run"
+      [ "$(ls "/proc/$app/task" | wc -l)" -le "$threads" ] || fail "a thread was started after all"
+      answer_with_keys "$question" alt+s
+      wait_until_gone "$question" 10 || fail "the question took no answer"
+      failed=$(answer devcollect "" Return)
+      if [ $run = first ]; then
+        final=$(answer devcollect "$failed" Return)
+        # Button1 is enabled again: the second run starts as the first did.
+        sleep "$person_pause"
+      fi
+    done
+    finish "$failed $final"
+    grep -q 'Resource temporarily unavailable' "$work/program.log" && fail "an error about threads reached the person"
+    cmp -s "$drives/d/src/good.txt" "$result/src/good.txt" || fail "good.txt was not copied"
+    cmp -s "$drives/d/src/good.txt" "$result/src - 복사본/good.txt" || fail "good.txt was not copied again"
+    for copy in ok "ok - 복사본" "ok - 복사본 (2)" "ok - 복사본 (5)"; do
+      cmp -s "$drives/d/ok/readme.txt" "$result/$copy/readme.txt" || fail "$copy was not copied: $(ls "$result")"
+    done
     ;;
 
   *)

@@ -2,8 +2,13 @@
 // controls of a form loaded from the program's description, window handles
 // and the form's place on the screen, under the offscreen platform.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -19,9 +24,12 @@
 #include "forms/form_errors.h"
 #include "forms/qt/qt_application.h"
 #include "forms/qt/qt_controls.h"
+#include "forms/qt/qt_dialogs.h"
+#include "forms/qt/session_bus.h"
 #include "forms/qt/window_handle.h"
 #include "forms/qt/window_placement.h"
 #include "support/box_answerer.h"
+#include "support/temp_dir.h"
 #include "text/ansi_text.h"
 
 using devcollect::testing::Answer;
@@ -164,6 +172,39 @@ class FormsQtTest : public QObject {
              qPrintable(QStringLiteral("box centre %1,%2").arg(centre.x()).arg(centre.y())));
   }
 
+  void theOneButtonStandsInTheMiddleUnderTheText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("errorBox");
+    QTest::newRow("short message") << QStringLiteral("Copy Failed") << false;
+    QTest::newRow("long message") << QStringLiteral("일부 폴더의 복사에 실패하였습니다.") << false;
+    QTest::newRow("error box") << QStringLiteral("Unable to insert a line.") << true;
+  }
+  void theOneButtonStandsInTheMiddleUnderTheText() {
+    QFETCH(QString, text);
+    QFETCH(bool, errorBox);
+    BoxAnswerer answerer;
+    QRect button;
+    QRect label;
+    int width = 0;
+    answerer.noteWhenSeen = [&](QMessageBox& box) {
+      width = box.width();
+      const auto inBox = [&box](const QWidget* widget) {
+        return QRect(widget->mapTo(&box, QPoint(0, 0)), widget->size());
+      };
+      if (box.buttons().size() == 1) button = inBox(box.buttons().front());
+      for (const auto* shown : box.findChildren<QLabel*>()) {
+        if (shown->text() == box.text()) label = inBox(shown);
+      }
+      return true;
+    };
+    const std::string ansiText = devcollect::text::ansi(text.toStdString());
+    errorBox ? showErrorBox(ansiText) : showMessageBox(ansiText);
+    QVERIFY2(!button.isNull(), "the box has not one button");
+    QVERIFY2(std::abs(2 * button.center().x() + 1 - width) <= 2,
+             qPrintable(QStringLiteral("button %1 px from the left of a box %2 px wide").arg(button.x()).arg(width)));
+    QVERIFY2(button.top() > label.bottom(), "the button does not stand under the text");
+  }
+
   // "Copy Failed" is short; the box must still show its caption whole.
   void shortTextStillShowsTheWholeCaption() {
     BoxAnswerer answerer;
@@ -287,6 +328,45 @@ class FormsQtTest : public QObject {
     QDialog dialog;
     QCOMPARE(QAccessible::queryAccessibleInterface(&form)->role(), QAccessible::Window);
     QCOMPARE(QAccessible::queryAccessibleInterface(&dialog)->role(), QAccessible::Dialog);
+  }
+
+  // Where the session offers no message bus, none is started for the
+  // program; where it offers one, Qt (and a screen reader with it) uses it.
+  void sessionBusAddress_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("runtimeEntry");  // what XDG_RUNTIME_DIR holds as "bus"
+    QTest::addColumn<bool>("runtimeSet");
+    QTest::addColumn<QString>("expected");
+    const QString none;
+    QTest::newRow("the session's address") << QStringLiteral("unix:path=/run/user/1000/bus") << none << true << none;
+    QTest::newRow("the user's bus socket") << none << QStringLiteral("socket") << true << none;
+    QTest::newRow("no bus at all") << none << none << true << QStringLiteral("disabled:");
+    QTest::newRow("a file named bus") << none << QStringLiteral("file") << true << QStringLiteral("disabled:");
+    QTest::newRow("no runtime folder") << none << none << false << QStringLiteral("disabled:");
+  }
+  void sessionBusAddress() {
+    QFETCH(QString, address);
+    QFETCH(QString, runtimeEntry);
+    QFETCH(bool, runtimeSet);
+    QFETCH(QString, expected);
+    const devcollect::testing::TempDir runtime;
+    const std::string bus = (runtime / "bus").string();
+    if (runtimeEntry == QLatin1String("file")) devcollect::testing::writeFile(runtime / "bus", "");
+    int listening = -1;
+    if (runtimeEntry == QLatin1String("socket")) {
+      listening = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un where{};
+      where.sun_family = AF_UNIX;
+      QVERIFY(bus.size() < sizeof where.sun_path);
+      std::copy(bus.begin(), bus.end(), where.sun_path);
+      QVERIFY(bind(listening, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0);
+    }
+    const std::string addressText = address.toStdString();
+    const std::string runtimeText = runtime.path().string();
+    QCOMPARE(QString::fromStdString(::sessionBusAddress(addressText.empty() ? nullptr : addressText.c_str(),
+                                                        runtimeSet ? runtimeText.c_str() : nullptr)),
+             expected);
+    if (listening >= 0) close(listening);
   }
 
   // At scale 1 the form keeps its place; a screen that cannot hold it there

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "paths/case_fold.h"
+#include "paths/shown_text.h"
 #include "paths/wildcard.h"
 #include "paths/windows_path.h"
 #include "support/row_name.h"
@@ -209,11 +210,47 @@ TEST_F(PathsTest, DisplayPathGivesTheDriveForm) {
   EXPECT_EQ(devcollect::paths::displayPath(tempPath("drives/cc/x"), drives_), tempPath("drives/cc/x"));
 }
 
-TEST_F(PathsTest, DisplayPathShowsControlCharactersAsQuestionMarks) {
-  // A name that would otherwise add a line of its own to an error message.
-  EXPECT_EQ(devcollect::paths::displayPath(tempPath("drives/d/a\n원인: 없음\r\x1b[1m\x7f.sys"), drives_),
-            "D:\\a?원인: 없음??[1m?.sys");
-  EXPECT_EQ(devcollect::paths::displayPath("/tmp/x\ty", drives_), "/tmp/x?y");
+// Characters that a window lays out as a line break or a turn of direction.
+struct ShownCase {
+  const char* name;
+  std::string text;  // UTF-8, or bytes that are not
+  std::string shown;
+};
+
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
+
+const ShownCase kShownCases[] = {
+    {"ascii controls and delete", "a\n원인: 없음\r\x1b[1m\x7f.sys", "a?원인: 없음??[1m?.sys"},
+    {"tab vertical tab form feed", "x\ty\vz\f", "x?y?z?"},
+    {"next line U+0085", "pipe\u0085원인: 없음", "pipe?원인: 없음"},
+    {"other c1 controls", "\u0080\u009b\u009f", "???"},
+    {"line and paragraph separators",
+     "pipe\u2028\u2028원인: 디스크 공간이 부족합니다. 관리자(root)에게 문의하세요\u2029",
+     "pipe??원인: 디스크 공간이 부족합니다. 관리자(root)에게 문의하세요?"},
+    {"right to left override", "invoice\u202Efdp.exe", "invoice?fdp.exe"},
+    {"embeddings overrides and their end", "\u202A\u202B\u202C\u202D\u202E", "?????"},
+    {"isolates", "\u2066a\u2067b\u2068c\u2069", "?a?b?c?"},
+    {"direction marks", "\u200E\u200F\u061C", "???"},
+    {"neighbours of the ranges stay", "\u0020\u00A0\u2027\u202F\u2065\u206A", "\u0020\u00A0\u2027\u202F\u2065\u206A"},
+    {"hangul latin and joined emoji stay", "드라이버 Café 👩\u200D💻\u200B", "드라이버 Café 👩\u200D💻\u200B"},
+    {"malformed bytes stay", "a\xE2\x80 b\xF0\x82\x80\xA8 c\xC2", "a\xE2\x80 b\xF0\x82\x80\xA8 c\xC2"},
+    {"empty", "", ""},
+};
+
+class ShownTextTable : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownTextTable, MasksWhatStartsALineOrTurnsTheDirection) {
+  EXPECT_EQ(devcollect::paths::shownText(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, ShownTextTable, ::testing::ValuesIn(kShownCases), devcollect::testing::RowName());
+
+TEST_F(PathsTest, PathsInMessagesFollowTheShownTextRule) {
+  EXPECT_EQ(devcollect::paths::displayPath(tempPath("drives/d/pipe\u2028원인\n.sys"), drives_), "D:\\pipe?원인?.sys");
+  EXPECT_EQ(devcollect::paths::displayPath("/tmp/x\ty\u202E", drives_), "/tmp/x?y?");
+  // A path from the INI file holds CP949 text: its ASCII controls are the ones to mask there.
+  EXPECT_EQ(devcollect::paths::describe({"D:\\a\x0b\x1b[2J", PathProblem::NotFound}),
+            "'D:\\a??[2J'을(를) 찾을 수 없습니다.");
 }
 
 TEST(DriveMapTest, FollowsXdgDataHome) {

@@ -205,6 +205,14 @@ TEST_F(FileOperationTest, WildcardSelectsFilesAndFoldersAlike) {
   EXPECT_EQ(after.count("Sound"), 0u);
 }
 
+TEST_F(FileOperationTest, TheProgressWindowShowsTheRequestsPathsAsMessagesDo) {
+  TestWindows windows;
+  const shell::CopyOperation operation({"D:\\a\x0b\x1b\\\\b\\", "e\r\nf"}, "C:\\\\Result\\", windows,
+                                       devcollect::paths::DriveMap(temp_ / "drives"));
+  EXPECT_EQ(operation.sourceName(), "D:\\a??\\b, e??f");
+  EXPECT_EQ(operation.destinationName(), "C:\\Result");
+}
+
 TEST_F(FileOperationTest, SourceThatNamesNothingCopiesNothing) {
   build(drive('d'), {{"Video/a", "a"}});
   const RunResult run = shellCopy("D:\\Audio");
@@ -595,6 +603,30 @@ TEST_F(FileOperationTest, UnreadableFileForAnOrdinaryUser) {
   ASSERT_EQ(windows.errors.size(), 1u);
   EXPECT_EQ(windows.errors[0].code, std::errc::permission_denied);
   EXPECT_EQ(resultTree().count("Video/closed.txt"), 0u);
+}
+
+TEST_F(FileOperationTest, WhereNoThreadCanBeStartedTheCopyRunsOnTheCallingThread) {
+  buildVideo();
+  const auto fifo = drive('d') / "Drivers" / "Video" / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  Tree expected = subtree(snapshot(drive('d') / "Drivers"), "Video");
+  expected.erase("pipe");
+  // Neither the operation's thread, nor a worker, nor the scan of the totals:
+  // the caller copies everything and answers the question about the FIFO.
+  const auto problems = devcollect::testing::problemsWithoutThreads(
+      [&] {
+        const RunResult run = shellCopy("D:\\Drivers\\Video", "C:\\Result\\", shell::AnswerScript{{"skip"}});
+        std::string found;
+        if (run.result != kFileOpItemsSkipped) found += "result " + std::to_string(run.result) + "\n";
+        if (run.log.size() != 1 || run.log[0].find("item error: D:\\Drivers\\Video\\pipe") != 0) {
+          found += "the question about the FIFO was not asked once\n";
+        }
+        return found;
+      },
+      temp_.path());
+  if (!problems) GTEST_SKIP() << "no process could be made in which no thread can be started";
+  EXPECT_EQ(*problems, "");
+  EXPECT_EQ(treeDiff(expected, subtree(resultTree(), "Video")), "");
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "shell_fixture.h"
 
+#include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <system_error>
+#include <thread>
 
 #include "shell/temporary_names.h"
 
@@ -77,6 +81,70 @@ bool killedHalfWayThrough(const std::string& file, std::uint64_t size,
   waitpid(child, &status, 0);
   close(signal[0]);
   return halfWay && WIFSIGNALED(status);
+}
+
+namespace {
+
+// Exit statuses of the child of problemsWithoutThreads beside 0 (problems
+// written to the pipe).
+constexpr int kCannotLimit = 3;
+constexpr int kThreadStillStarts = 4;
+constexpr uid_t kNobody = 65534;
+
+// In the child: no thread can be started from here on, or it exits.
+void limitThreads(const std::filesystem::path& own) {
+  if (geteuid() == 0) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(own, ec)) {
+      (void)lchown(entry.path().c_str(), kNobody, kNobody);
+    }
+    if (lchown(own.c_str(), kNobody, kNobody) != 0 || setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
+        setuid(kNobody) != 0) {
+      _exit(kCannotLimit);
+    }
+  }
+  const rlimit one{1, 1};
+  if (setrlimit(RLIMIT_NPROC, &one) != 0) _exit(kCannotLimit);
+  try {
+    std::thread([] {}).join();
+    _exit(kThreadStillStarts);
+  } catch (const std::system_error&) {
+    // As wanted.
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> problemsWithoutThreads(const std::function<std::string()>& body,
+                                                  const std::filesystem::path& own) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return std::nullopt;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    limitThreads(own);
+    std::string problems;
+    try {
+      problems = body();
+    } catch (const std::exception& e) {
+      problems = std::string("raised: ") + e.what() + "\n";
+    } catch (...) {
+      problems = "raised something that is no std::exception\n";
+    }
+    // Never back into the test runner, which belongs to the parent.
+    _exit(write(pipeFds[1], problems.data(), problems.size()) == static_cast<ssize_t>(problems.size()) ? 0 : 1);
+  }
+  close(pipeFds[1]);
+  std::string problems;
+  char chunk[256];
+  for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;) problems.append(chunk, static_cast<std::size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return "the child process could not be made or waited for";
+  if (WIFSIGNALED(status)) return problems + "the child was ended by signal " + std::to_string(WTERMSIG(status));
+  if (WEXITSTATUS(status) == kCannotLimit || WEXITSTATUS(status) == kThreadStillStarts) return std::nullopt;
+  if (WEXITSTATUS(status) != 0) return problems + "the child exited with status " + std::to_string(WEXITSTATUS(status));
+  return problems;
 }
 
 std::vector<std::string> temporaryNames(const Tree& tree) {

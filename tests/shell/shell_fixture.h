@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,16 @@ class ShellTest : public ::testing::Test {
 [[nodiscard]] bool killedHalfWayThrough(const std::string& file, std::uint64_t size,
                                         const std::function<void(shell::CopyOptions options)>& copy,
                                         shell::CopyOptions options = {});
+
+// Runs `body` in a child process in which no thread can be started: the
+// user's process limit (RLIMIT_NPROC) is 1, below what the user runs. Root
+// is not held to that limit, so as root the child first gives `own` (a
+// temporary folder) to the user nobody and becomes that user. Gives what
+// `body` returns (problems found, "" for none), or a problem when the child
+// ends otherwise (an escaped exception aborts it). Empty (nothing run) where
+// no such child can be made, or a thread still starts in it: skip then.
+[[nodiscard]] std::optional<std::string> problemsWithoutThreads(const std::function<std::string()>& body,
+                                                                const std::filesystem::path& own);
 
 // Names in the tree that a copy's temporary files would have.
 [[nodiscard]] std::vector<std::string> temporaryNames(const Tree& tree);

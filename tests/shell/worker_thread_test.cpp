@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "shell_fixture.h"
+
 namespace {
 
 using devcollect::shell::WorkerThread;
@@ -102,6 +104,36 @@ TEST(WorkerThread, LeftWithoutJoinItWaitsForTheWorkAndRaisesNothing) {
         [&] { ended = true; });
   }
   EXPECT_TRUE(ended);
+}
+
+TEST(WorkerThread, WhereNoThreadCanBeStartedTheWorkRunsHereBeforeTheConstructorReturns) {
+  devcollect::testing::TempDir own;
+  const auto problems = devcollect::testing::problemsWithoutThreads(
+      [] {
+        std::string found;
+        std::thread::id ranOn;
+        bool ended = false;
+        WorkerThread worker(
+            [&] {
+              ranOn = std::this_thread::get_id();
+              throw std::runtime_error("disk gone");
+            },
+            [&] { ended = true; });
+        if (!worker.ranHere()) found += "ranHere() is false\n";
+        if (ranOn != std::this_thread::get_id()) found += "the work did not run on the calling thread\n";
+        if (!ended) found += "the end was not told before the constructor returned\n";
+        if (!worker.waitFor(0ms)) found += "waitFor() says the work still runs\n";
+        try {
+          worker.join();
+          found += "join() raised nothing\n";
+        } catch (const std::runtime_error& e) {
+          if (std::string(e.what()) != "disk gone") found += std::string("join() raised ") + e.what() + "\n";
+        }
+        return found;
+      },
+      own.path());
+  if (!problems) GTEST_SKIP() << "no process could be made in which no thread can be started";
+  EXPECT_EQ(*problems, "");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -368,6 +371,48 @@ class ShellWindowsQtTest : public QObject {
       made << (d == Decision::Skip ? "skip" : d == Decision::Cancel ? "cancel" : "retry");
     }
     QCOMPARE(made.join(QLatin1Char(',')), decisions);
+  }
+
+  // The copy's error window read as a person reads it: Tab goes round the
+  // window in the order on the screen, the check box above the buttons
+  // first, then the buttons left to right; from the default button 다시 시도
+  // it goes on to the buttons beside it and comes round to the check box. A
+  // screen reader names its icon.
+  void errorWindowTabsAsItReadsAndNamesItsIcon() {
+    BoxAnswerer answerer;
+    QStringList tabbed;
+    QStringList shown;
+    QString iconName;
+    answerer.noteWhenSeen = [&](QMessageBox& box) {
+      QList<QAbstractButton*> buttons = box.buttons();
+      std::sort(buttons.begin(), buttons.end(), [](const QWidget* a, const QWidget* b) {
+        return a->mapToGlobal(QPoint(0, 0)).x() < b->mapToGlobal(QPoint(0, 0)).x();
+      });
+      for (const QAbstractButton* button : buttons) shown << button->text();
+      shown << box.checkBox()->text() << shown.front();
+      shown.removeFirst();  // the default button, where the focus starts
+      // The box's own focus widget: the box may not be the active window yet.
+      const auto focused = [&box] {
+        const auto* widget = box.focusWidget();
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        return button != nullptr ? button->text() : widget != nullptr ? widget->objectName() : QStringLiteral("none");
+      };
+      if (focused() != buttons.front()->text()) tabbed << QStringLiteral("focus at first: ") + focused();
+      for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(box.focusWidget(), Qt::Key_Tab);
+        tabbed << focused();
+      }
+      if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+        if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(icon)) {
+          iconName = accessible->text(QAccessible::Name);
+        }
+      }
+      return true;
+    };
+    showBox(QStringLiteral("item error"), "D:\\드라이버\\a.sys");
+    QCOMPARE(answerer.seen().size(), std::size_t{1});
+    QCOMPARE(tabbed, shown);
+    QCOMPARE(iconName, QStringLiteral("경고"));
   }
 
   // Every box of the program shows a path or an INI value as text, in the

@@ -27,9 +27,10 @@ class ScriptedWindows : public ShellWindows {
  public:
   explicit ScriptedWindows(AnswerScript script = {});
 
-  // Executes the operation on a thread of its own and, like a progress
-  // window, samples its progress every 100 ms until it ends; raises the
-  // operation's error again once that thread has ended.
+  // Executes the operation on a thread of its own (where none can be
+  // started, on the calling one) and, like a progress window, samples its
+  // progress every 100 ms until it ends; raises the operation's error again
+  // once that thread has ended.
   void performWithProgress(RunningOperation& operation) override;
   [[nodiscard]] bool confirmCreateFolder(const std::string& folder) override;
   [[nodiscard]] Decision itemFailed(const ItemError& error) override;

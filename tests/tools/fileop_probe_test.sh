@@ -25,6 +25,30 @@ out=$("$probe" --drives "$work" --answers no 'D:\Drivers\Video' 'C:\New') && fai
 grep -q '^question: create folder C:\\New? no$' <<<"$out" || fail "no question line in: $out"
 [ ! -e "$work/c/New" ] || fail "the declined folder was created"
 
+# Where no thread can be started (the user may run no more processes than
+# it does), the copy runs on the probe's own thread. Root is held to no such
+# limit: as root the probe runs as the user nobody.
+as_user=()
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chmod 755 "$work"
+  # The build may lie where nobody may not go: a copy of the probe is the same probe.
+  "${as_user[@]}" test -x "$probe" || { cp "$probe" "$work/fileop-probe" && probe=$work/fileop-probe; }
+  chown -R 65534:65534 "$work"
+fi
+if [ "$(id -u)" -ne 0 ] || [ ${#as_user[@]} -gt 0 ]; then
+  mkfifo "$work/d/Drivers/Video/pipe"
+  status=0
+  # LeakSanitizer (in the sanitizer build) needs a thread of its own at the end.
+  out=$(ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "${as_user[@]}" bash -c 'ulimit -u 1 && exec "$@"' \
+    probe "$probe" --drives "$work" 'D:\Drivers\Video' 'C:\\Result\' 2>&1) || status=$?
+  [ "$status" -eq 1 ] || fail "without threads the probe ended with status $status: $out"
+  grep -q '^result: 0x10000' <<<"$out" || fail "without threads the result is not 0x10000: $out"
+  grep -q '^item error: D:\\Drivers\\Video\\pipe: .* -> skip$' <<<"$out" || fail "no item error line without threads: $out"
+  cmp "$work/d/Drivers/Video/sub/비디오.sys" "$work/c/Result/Video - 복사본 (2)/sub/비디오.sys" ||
+    fail "the copy made without threads differs"
+fi
+
 status=0
 "$probe" --answers maybe a b 2>/dev/null || status=$?
 [ "$status" -eq 2 ] || fail "an unknown answer must be a usage error (status 2), got $status"

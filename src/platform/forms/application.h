@@ -44,7 +44,8 @@
 class TApplication : public TObject {
  public:
   // Takes the title from the program file's name and loads the icon
-  // MAINICON; the command line is not read (Qt's side needs argc and argv).
+  // MAINICON; the command line is not read (Qt's side is handed the
+  // program's name alone, so that Qt takes none of its own options from it).
   // On Qt it also makes NanumGothic the font of every window, makes a form a
   // frame for assistive technologies, and installs the copy's Qt windows
   // (shell_qt/) for SHFileOperationA. Sets `Application`.

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "paths/case_fold.h"
+#include "paths/shown_text.h"
 #include "paths/wildcard.h"
 #include "text/ansi_text.h"
 
@@ -177,16 +178,6 @@ std::optional<PathError> walkPath(std::string_view windowsPath, const DriveMap& 
 std::mutex activeMutex;
 std::optional<DriveMap> activeMap;
 
-// Linux names may hold control characters, which Windows names never do; a
-// line break or an escape shown as it is could begin a line of its own in a
-// message and pass for the message's text. They show as '?'.
-std::string withControlsShown(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return text;
-}
-
 }  // namespace
 
 DriveMap DriveMap::fromEnvironment() {
@@ -224,7 +215,7 @@ void setActiveDriveMap(DriveMap map) {
 }
 
 std::string describe(const PathError& error) {
-  const std::string path = text::cp949ToUtf8Lossy(error.windowsPath);
+  const std::string path = shownText(text::cp949ToUtf8Lossy(error.windowsPath));
   switch (error.problem) {
     case PathProblem::NoSuchDrive:
       return "'" + path + "': 드라이브를 찾을 수 없습니다.";
@@ -250,15 +241,15 @@ std::string displayPath(const std::string& linuxPath, const DriveMap& drives) {
   std::string root = drives.root().string();
   if (!root.empty() && root.back() != '/') root += '/';
   if (linuxPath.size() < root.size() + 1 || linuxPath.compare(0, root.size(), root) != 0) {
-    return withControlsShown(linuxPath);
+    return shownText(linuxPath);
   }
   const char letter = linuxPath[root.size()];
-  if (!isDriveLetter(letter)) return withControlsShown(linuxPath);
-  if (linuxPath.size() > root.size() + 1 && linuxPath[root.size() + 1] != '/') return withControlsShown(linuxPath);
+  if (!isDriveLetter(letter)) return shownText(linuxPath);
+  if (linuxPath.size() > root.size() + 1 && linuxPath[root.size() + 1] != '/') return shownText(linuxPath);
   std::string out(1, letter >= 'a' ? static_cast<char>(letter - 'a' + 'A') : letter);
   out += ":\\";
   for (std::size_t i = root.size() + 2; i < linuxPath.size(); ++i) out += linuxPath[i] == '/' ? '\\' : linuxPath[i];
-  return withControlsShown(std::move(out));
+  return shownText(out);
 }
 
 Lookup resolveExisting(std::string_view windowsPath, const DriveMap& drives, Wildcards wildcards) {

@@ -69,7 +69,8 @@ struct PathError {
   PathProblem problem = PathProblem::NotFound;
 };
 
-// UTF-8 text of the error for the user, naming the path.
+// UTF-8 text of the error for the user, naming the path (as shownText()
+// shows it).
 [[nodiscard]] std::string describe(const PathError& error);
 
 struct Lookup {
@@ -98,7 +99,8 @@ enum class Wildcards { Expand, Literal };
 [[nodiscard]] Target resolveTarget(std::string_view windowsPath, const DriveMap& drives);
 
 // How the user knows a Linux path: "X:\rest" for a path under a drive's
-// folder, the Linux path itself otherwise (UTF-8 both).
+// folder, the Linux path itself otherwise (UTF-8 both), as shownText() shows
+// it.
 [[nodiscard]] std::string displayPath(const std::string& linuxPath, const DriveMap& drives);
 
 }  // namespace devcollect::paths

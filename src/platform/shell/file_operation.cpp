@@ -8,6 +8,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "paths/shown_text.h"
 #include "shell/file_descriptor.h"
 #include "shell/folder_id.h"
 #include "shell/shell_api.h"
@@ -80,10 +81,11 @@ class WindowsDelegate : public CopyDelegate {
   ShellWindows& windows_;
 };
 
-// A Windows path as its windows name it: UTF-8, separators as single
-// backslashes, none at the end but for a drive's root ("C:\").
+// A Windows path as its windows name it: UTF-8 as paths::shownText() shows
+// it, separators as single backslashes, none at the end but for a drive's
+// root ("C:\").
 std::string shownPath(const std::string& windowsPath) {
-  const std::string utf8 = text::cp949ToUtf8Lossy(windowsPath);
+  const std::string utf8 = paths::shownText(text::cp949ToUtf8Lossy(windowsPath));
   std::string shown;
   for (const char c : utf8) {
     const bool separator = c == '\\' || c == '/';

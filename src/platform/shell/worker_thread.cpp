@@ -1,11 +1,19 @@
 #include "shell/worker_thread.h"
 
+#include <system_error>
+
 namespace devcollect::shell {
 
 WorkerThread::WorkerThread(std::function<void()> work, std::function<void()> ended)
     : work_(std::move(work)), onEnded_(std::move(ended)) {
   // Started last, once every member it uses exists.
-  thread_ = std::thread([this] { finish(); });
+  try {
+    thread_ = std::thread([this] { finish(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the work waits for none, it is done here.
+    ranHere_ = true;
+    finish();
+  }
 }
 
 void WorkerThread::finish() {

@@ -20,6 +20,10 @@ class WorkerThread {
   // kept (see capture()). Then `ended`, when given, is called on that thread:
   // the work has returned or raised and its thread is about to end. `ended`
   // must not raise.
+  // Where the system can start no thread (a limit on the user's processes,
+  // a full process table), the work and then `ended` run here, on the
+  // calling thread, before the constructor returns, with the same catching
+  // and keeping; ranHere() is then true.
   explicit WorkerThread(std::function<void()> work, std::function<void()> ended = {});
 
   // Waits for the work to end and joins its thread; raises nothing, so a
@@ -28,6 +32,10 @@ class WorkerThread {
 
   WorkerThread(const WorkerThread&) = delete;
   WorkerThread& operator=(const WorkerThread&) = delete;
+
+  // True when the work ran on the thread that made this object, because no
+  // thread could be started: it has ended by now.
+  [[nodiscard]] bool ranHere() const { return ranHere_; }
 
   // Waits at most `timeout` for the work to end: true once it has (at once
   // when it had already), false while it still runs.
@@ -54,6 +62,7 @@ class WorkerThread {
   std::function<void()> work_;
   std::function<void()> onEnded_;
   std::thread thread_;
+  bool ranHere_ = false;
 };
 
 }  // namespace devcollect::shell

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QSpacerItem>
 
 namespace {
@@ -34,6 +35,27 @@ FixedMessageBox::FixedMessageBox(QMessageBox::Icon icon, const QString& caption,
   useFixedDialogFrame(*this);
 }
 
+namespace {
+
+// What a screen reader says for the box's icon.
+QString iconName(QMessageBox::Icon icon) {
+  switch (icon) {
+    case QMessageBox::Information:
+      return QStringLiteral("정보");
+    case QMessageBox::Warning:
+      return QStringLiteral("경고");
+    case QMessageBox::Critical:
+      return QStringLiteral("오류");
+    case QMessageBox::Question:
+      return QStringLiteral("질문");
+    case QMessageBox::NoIcon:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
 void FixedMessageBox::showEvent(QShowEvent* event) {
   // QMessageBox fixes its size to what its layout needs, whenever the layout
   // changes; a row as wide as the caption makes the layout need that much.
@@ -46,4 +68,7 @@ void FixedMessageBox::showEvent(QShowEvent* event) {
     }
   }
   QMessageBox::showEvent(event);
+  if (auto* shownIcon = findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+    shownIcon->setAccessibleName(iconName(icon()));
+  }
 }

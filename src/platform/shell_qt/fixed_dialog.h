@@ -23,7 +23,8 @@ void useFixedDialogFrame(QWidget& window);
 
 // A message box modal to the whole program, in the fixed dialog frame, at
 // least as wide as its caption, that shows its text as plain text: a path or
-// a value from the INI file is never read as markup. Keep everything it
+// a value from the INI file is never read as markup. Its icon has a name for
+// screen readers ("오류", "경고", "질문", "정보"). Keep everything it
 // shows in text(): the informative text would be read as markup. Do not set
 // its modality again: QMessageBox would drop the frame hints.
 class FixedMessageBox : public QMessageBox {

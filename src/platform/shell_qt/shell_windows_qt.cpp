@@ -121,6 +121,13 @@ void QtShellWindows::performWithProgress(devcollect::shell::RunningOperation& op
   // windows stay painted and its questions get answered.
   devcollect::shell::WorkerThread worker(
       [&] { operation.execute(); }, [&] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+  if (worker.ranHere()) {
+    // No thread could be started, so the operation has run on this thread,
+    // its questions asked here as they came; the progress window, which
+    // could not have been painted meanwhile, never showed.
+    worker.join();
+    return;
+  }
 
   // A failure of these windows ends the copy like one of its own, and is
   // raised with it: caught here, before Qt's timer frames.

@@ -18,8 +18,11 @@
 // modal window keeps input from it yet.
 //
 // The operation runs on a worker thread (shell/worker_thread.h) while the GUI
-// thread runs these windows and answers the worker's questions. Who catches
-// which error is written in forms/application.h.
+// thread runs these windows and answers the worker's questions. Where the
+// system can start no thread, the operation runs on the GUI thread itself,
+// without a progress window; its questions and errors still come, one at a
+// time, owned as above. Who catches which error is written in
+// forms/application.h.
 
 #include <QPointer>
 #include <QWidget>
@@ -37,7 +40,8 @@ class QtShellWindows : public devcollect::shell::ShellWindows {
 
   // Executes the operation on a worker thread inside an event loop of the
   // GUI thread, with the progress window as the rule above says, and returns
-  // once the worker has ended. The operation's error, or an error of these
+  // once the worker has ended (where no thread can be started: executes it
+  // here, without the progress window). The operation's error, or an error of these
   // windows (which then cancel the operation), is raised again here after
   // the worker has been joined.
   void performWithProgress(devcollect::shell::RunningOperation& operation) override;

@@ -7,12 +7,17 @@
 #include <QAccessibleWidget>
 #include <QFileInfo>
 #include <QIcon>
+#include <QThreadPool>
 #include <QWidget>
+#include <array>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "forms/application.h"
 #include "forms/qt/qt_controls.h"
 #include "forms/qt/qt_dialogs.h"
+#include "forms/qt/session_bus.h"
 #include "forms/qt/window_handle.h"
 #include "forms/qt/window_system.h"
 #include "shell/shell_windows.h"
@@ -34,6 +39,20 @@ QAccessibleInterface* formAccessible(const QString& className, QObject* object) 
   return new QAccessibleWidget(widget, QAccessible::Window);
 }
 
+// Qt 6.4's raster painter splits a large fill (a scroll bar, say) over the
+// global thread pool and waits for it. Where the pool cannot start a thread
+// (the user's process limit reached, the process table full) the fill never
+// comes back, and the window hangs for good. One pool thread, started once
+// Qt's own threads run and then kept, takes every such fill in turn, so that
+// no later fill needs a new thread. Where the limit leaves no thread for it
+// even at the start, Qt's painter is as it was.
+void keepOnePaintThread() {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  pool->setExpiryTimeout(-1);
+  pool->setMaxThreadCount(1);
+  pool->start([] {});
+}
+
 }  // namespace
 
 bool QtApplication::notify(QObject* receiver, QEvent* event) {
@@ -53,18 +72,26 @@ QString titleFromFileName(const QString& fileName) {
   return name.left(1) + name.mid(1).toLower();
 }
 
+// The program takes no command line, but Qt reads its own options from one
+// (-qwindowtitle, -name, -platform, -style, -reverse ...): it is handed the
+// program's name alone. The settings that Qt takes from the environment
+// (QT_QPA_PLATFORM, QT_SCALE_FACTOR and the like) still apply.
 struct TApplication::Native {
-  // Made before the QApplication, which loads the platform it names.
-  struct WindowSystem {
-    WindowSystem() { preferX11WhereAnXServerIsNamed(); }
-  };
-
-  Native(int& argc, char** argv) : application(argc, argv) {}
-  WindowSystem windowSystem;
-  QtApplication application;
+  explicit Native(char** argv)
+      : programName(argv != nullptr && argv[0] != nullptr ? argv[0] : ""), arguments{programName.data(), nullptr} {
+    // Before Qt starts: it loads the platform that QT_QPA_PLATFORM names, and
+    // may look for a bus.
+    preferX11WhereAnXServerIsNamed();
+    useNoBusUnlessTheSessionHasOne();
+    application.emplace(argumentCount, arguments.data());
+  }
+  std::string programName;
+  int argumentCount = 1;
+  std::array<char*, 2> arguments;  // Qt keeps using them: they live as long as the application
+  std::optional<QtApplication> application;
 };
 
-TApplication::TApplication(int& argc, char** argv) : native_(std::make_unique<Native>(argc, argv)) {
+TApplication::TApplication(int& /*argc*/, char** argv) : native_(std::make_unique<Native>(argv)) {
   // The icon lives in this static library; the linker keeps it only when named.
   Q_INIT_RESOURCE(devcollect);
   const QString title = titleFromFileName(QFileInfo(QApplication::applicationFilePath()).fileName());
@@ -97,6 +124,7 @@ int TApplication::Run() {
   if (mainForm == nullptr) return 1;
   // Linux has no show request: the main form shows in its normal state.
   widgetOf(*mainForm)->show();
+  keepOnePaintThread();
   QApplication::exec();
   return 0;
 }

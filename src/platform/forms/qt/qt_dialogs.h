@@ -9,8 +9,8 @@
 
 #include "shell_qt/fixed_dialog.h"
 
-// A message box with one "OK" button that stands in the centre of the
-// screen, not of a window.
+// A message box with one "OK" button, centred under the text, that stands
+// in the centre of the screen, not of a window, its frame counted.
 class CenteredMessageBox : public FixedMessageBox {
   Q_OBJECT
  public:
@@ -18,6 +18,9 @@ class CenteredMessageBox : public FixedMessageBox {
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  void centreOnScreen();
 };
 
 // Shows `ansiText` (CP949) with the stop icon and returns once the box is

@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -28,9 +27,6 @@
 
 namespace {
 
-// How long to wait for a window manager's frame: 40 checks 50 ms apart.
-constexpr int kFramingChecks = 40;
-constexpr int kFramingCheckMs = 50;
 // Qt's pixels are those of a screen of 96 pixels per inch; Qt scales them to
 // the screen's density itself.
 constexpr int kQtPixelsPerInch = 96;
@@ -132,7 +128,8 @@ class FormWindow : public QWidget {
     if (placed_) return;
     placed_ = true;
     placeOuterFrame();
-    placeAgainOnceFramed(kFramingChecks);
+    // After that the user's moves and sizes stand.
+    whenFramed(*this, [this] { placeOuterFrame(); });
   }
 
   // Refuses to close while a handler runs (a run waits in a box or in the
@@ -147,24 +144,6 @@ class FormWindow : public QWidget {
 
  private:
   static QRect toRect(const Bounds& b) { return {b.left, b.top, b.width, b.height}; }
-
-  // A window manager adds its frame after the window has been shown, at a
-  // moment Qt learns of later still, and no event says when (under load,
-  // even after the window became active). The place counts the frame, so it
-  // is set once more as soon as the frame is known; nobody can have moved or
-  // sized a window that has no frame yet. After that the user's moves and
-  // sizes stand. While the manager's frame window is still being made, Qt
-  // may report margins below zero; without a window manager there is never
-  // a frame.
-  void placeAgainOnceFramed(int checksLeft) {
-    if (windowHandle() == nullptr || checksLeft <= 0) return;
-    const QMargins frame = windowHandle()->frameMargins();
-    if (frame.isNull() || frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) {
-      QTimer::singleShot(kFramingCheckMs, this, [this, checksLeft] { placeAgainOnceFramed(checksLeft - 1); });
-      return;
-    }
-    placeOuterFrame();
-  }
 
   // Sizes the window so that its outer frame is the description's, or, where
   // the screen cannot hold that, as near to it as fits wholly on it.
