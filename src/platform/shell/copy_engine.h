@@ -51,7 +51,7 @@ namespace devcollect::shell {
 class CopyDelegate {
  public:
   virtual ~CopyDelegate() = default;
-  [[nodiscard]] virtual Decision itemFailed(const ItemError& error) = 0;
+  [[nodiscard]] virtual ItemAnswer itemFailed(const ItemError& error) = 0;
 };
 
 struct CopyOptions {

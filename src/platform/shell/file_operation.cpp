@@ -25,7 +25,7 @@ class NoWindows : public ShellWindows {
     std::cerr << "devcollect: the destination folder " << folder << " does not exist\n";
     return false;
   }
-  Decision itemFailed(const ItemError& error) override {
+  ItemAnswer itemFailed(const ItemError& error) override {
     std::cerr << "devcollect: " << error.path << ": " << describeStep(error.step) << ' ' << describeCause(error)
               << '\n';
     return Decision::Cancel;
@@ -75,7 +75,7 @@ bool isOneOf(const std::string& source, const std::vector<FolderId>& folders) {
 class WindowsDelegate : public CopyDelegate {
  public:
   explicit WindowsDelegate(ShellWindows& windows) : windows_(windows) {}
-  Decision itemFailed(const ItemError& error) override { return windows_.itemFailed(error); }
+  ItemAnswer itemFailed(const ItemError& error) override { return windows_.itemFailed(error); }
 
  private:
   ShellWindows& windows_;

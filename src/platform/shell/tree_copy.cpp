@@ -36,16 +36,16 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
 // A folder of the copy: alive until everything under it is done, when it gets
 // its source's mode and time.
 struct FolderNode {
-  std::shared_ptr<FolderNode> parent;  // null for a source the caller named
-  Fd sourceParent;                     // for such a source: the folder it stands in
-  SourceLink link = SourceLink::Copy;  // such a source is followed when it is a link
-  std::string srcName;                 // in the parent's source folder
-  std::string dstName;                 // the folder made for it in the parent's copy
-  FolderId made;                       // that folder as it stood right after it was made
-  bool replaced = false;               // it was swapped for another entry: not ours to remove
-  std::string sourcePath;              // for such a source: its path as the caller gave it
-  Fd src, dst;                         // open from its listing until everything under it is done
-  std::atomic<int> pending{1};         // the listing, its handed-out batches, its sub-folders
+  std::shared_ptr<FolderNode> parent;               // null for a source the caller named
+  Fd sourceParent;                                  // for such a source: the folder it stands in
+  SourceLink link = SourceLink::Copy;               // such a source is followed when it is a link
+  std::string srcName;                              // in the parent's source folder
+  std::string dstName;                              // the folder made for it in the parent's copy
+  FolderId made;                                    // that folder as it stood right after it was made
+  bool replaced = false;                            // it was swapped for another entry: not ours to remove
+  std::string sourcePath;                           // for such a source: its path as the caller gave it
+  Fd src, dst;                                      // open from its listing until everything under it is done
+  std::atomic<int> pending{1};                      // the listing, its handed-out batches, its sub-folders
   EmptySize emptySize = EmptySize::MayHideContent;  // of its source's file system
   bool haveMetadata = false;
   mode_t mode = 0;
@@ -78,20 +78,23 @@ std::string TreeCopy::display(const std::string& linuxPath) const {
 }
 
 Decision TreeCopy::ask(const ItemError& error) {
+  if (skipTheRest_.load(std::memory_order_relaxed)) return Decision::Skip;
   std::lock_guard lock(questionMutex_);
   if (cancel_.load()) return Decision::Cancel;
+  if (skipTheRest_.load()) return Decision::Skip;  // answered while this one waited
   // Set while the question holds the lock: the others wait on the lock.
   asking_ = true;
-  Decision decision = Decision::Cancel;
+  ItemAnswer answer = Decision::Cancel;
   try {
-    decision = delegate_.itemFailed(error);
+    answer = delegate_.itemFailed(error);
   } catch (...) {
     asking_ = false;
     throw;
   }
+  if (answer.decision == Decision::Skip && answer.forTheRest) skipTheRest_ = true;
+  if (answer.decision == Decision::Cancel) cancel_ = true;
   asking_ = false;
-  if (decision == Decision::Cancel) cancel_ = true;
-  return decision;
+  return answer.decision;
 }
 
 void TreeCopy::waitWhileAsking() {

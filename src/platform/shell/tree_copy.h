@@ -125,9 +125,10 @@ class TreeCopy {
   std::string destinationPath_;
   FolderId destinationId_;
   FolderSet created_;
-  std::mutex questionMutex_;         // held by the question that is up
-  std::atomic<bool> asking_{false};  // a question is up
-  SpaceGate spaceGate_;              // file copies that ran out of space beside others are tried again alone
+  std::mutex questionMutex_;              // held by the question that is up
+  std::atomic<bool> asking_{false};       // a question is up
+  std::atomic<bool> skipTheRest_{false};  // the user chose Skip for every entry from then on
+  SpaceGate spaceGate_;                   // file copies that ran out of space beside others are tried again alone
   std::atomic<std::uint64_t> skipped_{0};
   WorkerPool pool_;  // last: its workers end before anything they use
 };
