@@ -66,10 +66,14 @@ TreeCopy::TreeCopy(const CopyOptions& options, CopyProgress& progress, std::atom
         try {
           work();
         } catch (...) {
-          errors_.capture();  // the policy of copy_engine.h
-          cancel_ = true;
+          fail();
         }
       }) {}
+
+void TreeCopy::fail() noexcept {
+  errors_.capture();
+  cancel_ = true;
+}
 
 TreeCopy::~TreeCopy() = default;
 
@@ -236,9 +240,7 @@ void TreeCopy::work() {
     try {
       perform(*task);
     } catch (...) {
-      // The policy of copy_engine.h: keep the first, stop the rest.
-      errors_.capture();
-      cancel_ = true;
+      fail();  // and go on taking work, which then only ends
     }
     task.reset();  // closes the folders before the queue can end
     queue_.taskDone();

@@ -68,6 +68,11 @@ class TreeCopy {
   // on taking work (which then only ends) so that the queue empties.
   void work();
 
+  // In a catch block on any thread of the copy: keeps the exception being
+  // handled (the first one wins) and stops every thread of the copy, the
+  // policy of copy_engine.h.
+  void fail() noexcept;
+
   [[nodiscard]] std::uint64_t skipped() const { return skipped_.load(); }
   // The folders made so far; the scan stays out of them too.
   [[nodiscard]] const FolderSet& createdFolders() const { return created_; }
