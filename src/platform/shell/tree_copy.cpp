@@ -212,8 +212,8 @@ void TreeCopy::copySource(const std::string& source, ExistingNames& existing) {
         folder->sourcePath = source;
       }
     } else if (S_ISREG(st.st_mode)) {
-      result = copyFileEntrySharingSpace(spaceGate_, SourceEntry{parent.get(), name.c_str(), SourceLink::Follow},
-                                         target, context_, source, &created);
+      const SourceEntry file{parent.get(), name.c_str(), SourceLink::Follow, EmptySize::MayHideContent, source};
+      result = copyFileEntrySharingSpace(spaceGate_, file, target, context_, &created);
     } else {
       return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, Side::Source);
     }
@@ -403,7 +403,7 @@ void TreeCopy::addFolder(const std::shared_ptr<FolderNode>& parent, std::string_
 }
 
 void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry>& entries) {
-  const bool wantPaths = static_cast<bool>(options_.hooks.beforeEntry) || static_cast<bool>(options_.hooks.afterChunk);
+  const bool wantPaths = options_.hooks.watchEntries();
   for (const ListedEntry& entry : entries) {
     waitWhileAsking();
     if (cancel_.load(std::memory_order_relaxed)) return;
@@ -411,7 +411,7 @@ void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry
     const std::string srcPath = wantPaths || progress_.wantsCurrent() ? pathOf(place, Side::Source) : "";
     if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(srcPath);
     if (!srcPath.empty()) noteCurrent(srcPath);
-    const SourceEntry source{node.src.get(), entry.name.c_str(), SourceLink::Copy, node.emptySize};
+    const SourceEntry source{node.src.get(), entry.name.c_str(), SourceLink::Copy, node.emptySize, srcPath};
     const TargetEntry target{node.dst.get(), entry.name, nullptr, TargetFolder::MadeByCopy};
     const Outcome outcome = withRetries(place, place, [&]() -> EntryResult {
       unsigned char type = entry.type;
@@ -430,7 +430,7 @@ void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry
         }
       }
       if (type == DT_LNK) return copyLinkEntry(source, target, target_);
-      return copyFileEntrySharingSpace(spaceGate_, source, target, context_, srcPath);
+      return copyFileEntrySharingSpace(spaceGate_, source, target, context_);
     });
     if (outcome == Outcome::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
   }
