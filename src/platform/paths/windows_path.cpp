@@ -1,6 +1,6 @@
 #include "paths/windows_path.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "paths/case_fold.h"
+#include "paths/folder_reader.h"
 #include "paths/shown_text.h"
 #include "paths/wildcard.h"
 #include "text/ansi_text.h"
@@ -35,21 +36,17 @@ bool existsNoFollow(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
-
 // Names in `dir` (not "." or "..") for which `accept` holds.
 template <typename Accept>
 std::vector<std::string> listMatching(const std::string& dir, Accept accept) {
   std::vector<std::string> names;
-  std::unique_ptr<DIR, DirCloser> d(opendir(dir.c_str()));
-  if (!d) return names;
-  while (const dirent* e = readdir(d.get())) {
-    const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    if (accept(name)) names.emplace_back(name);
-  }
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  FolderReader reader(fd);
+  (void)reader.each([&](const FolderEntry& entry) {
+    if (accept(entry.view())) names.emplace_back(entry.view());
+  });
+  close(fd);
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 
-#include <array>
 #include <memory>
 
 #include "shell/file_descriptor.h"
@@ -35,7 +34,6 @@ void scanTotals(const std::vector<std::string>& sources, const ScanBounds& bound
     }
     progress.itemsTotal.fetch_add(1, std::memory_order_relaxed);
   }
-  std::array<char, kListingBuffer> buffer;  // filled by getdents64
   while (!folders.empty()) {
     if (stop.load(std::memory_order_relaxed)) return;
     PendingFolder next = std::move(folders.back());
@@ -51,22 +49,19 @@ void scanTotals(const std::vector<std::string>& sources, const ScanBounds& bound
     const FolderId id = FolderId::of(st);
     if (id == bounds.destination || bounds.created.contains(id)) continue;
     std::uint64_t items = 0, bytes = 0;
-    for (;;) {
-      const ssize_t n = getdents64(fd->get(), buffer.data(), buffer.size());
-      if (n <= 0) break;
-      forEachEntry(buffer.data(), n, [&](const dirent64& entry, std::string_view name) {
-        ++items;
-        // Sizes need the status; folders are known from the listing alone.
-        struct stat entryStatus {};
-        const bool needStatus = entry.d_type == DT_REG || entry.d_type == DT_UNKNOWN;
-        const unsigned char type = entryType(fd->get(), entry, needStatus ? &entryStatus : nullptr);
-        if (type == DT_REG) bytes += static_cast<std::uint64_t>(entryStatus.st_size);
-        if (type == DT_DIR) {
-          folders.push_back(PendingFolder{fd, std::string(name),
-                                          hooks.beforeScanFolder ? childPath(next.path, name) : std::string()});
-        }
-      });
-    }
+    paths::FolderReader reader(fd->get());
+    (void)reader.each([&](const paths::FolderEntry& entry) {
+      ++items;
+      // Sizes need the status; folders are known from the listing alone.
+      struct stat entryStatus {};
+      const bool needStatus = entry.type == DT_REG || entry.type == DT_UNKNOWN;
+      const unsigned char type = entryType(fd->get(), entry, needStatus ? &entryStatus : nullptr);
+      if (type == DT_REG) bytes += static_cast<std::uint64_t>(entryStatus.st_size);
+      if (type == DT_DIR) {
+        folders.push_back(PendingFolder{fd, std::string(entry.view()),
+                                        hooks.beforeScanFolder ? childPath(next.path, entry.view()) : std::string()});
+      }
+    });
     progress.itemsTotal.fetch_add(items, std::memory_order_relaxed);
     progress.bytesTotal.fetch_add(bytes, std::memory_order_relaxed);
   }

@@ -327,36 +327,35 @@ void TreeCopy::listFolder(const std::shared_ptr<FolderNode>& node) {
     return;
   }
   std::vector<ListedEntry> batch;
-  std::array<char, kListingBuffer> buffer;  // filled by getdents64
+  paths::FolderReader reader(node->src.get());
   const Place place{node.get(), {}, {}};
   for (;;) {
     waitWhileAsking();
     if (cancel_.load(std::memory_order_relaxed)) break;
     ssize_t n = 0;
     const Outcome listed = withRetries(place, place, [&] {
-      n = getdents64(node->src.get(), buffer.data(), buffer.size());
+      n = reader.nextBatch([&](const paths::FolderEntry& entry) {
+        const unsigned char type = entryType(node->src.get(), entry);
+        if (type == DT_DIR) {
+          addFolder(node, entry.view());
+          return;
+        }
+        batch.push_back(ListedEntry{std::string(entry.view()), type});
+        if (batch.size() >= kBatchEntries) {
+          // Hand the batch out while others may be idle; copy it here when
+          // enough wait already, so memory stays flat on huge folders.
+          if (queue_.waitingBatches() < 2 * workers_) {
+            node->pending.fetch_add(1);
+            hand(Task{node, std::move(batch)});
+          } else {
+            copyEntries(*node, batch);
+          }
+          batch.clear();
+        }
+      });
       return n >= 0 ? EntryResult::done() : EntryResult::failed(ItemStep::ListFolder, errno, Side::Source);
     });
     if (listed != Outcome::Done || n == 0) break;
-    forEachEntry(buffer.data(), n, [&](const dirent64& entry, std::string_view name) {
-      const unsigned char type = entryType(node->src.get(), entry);
-      if (type == DT_DIR) {
-        addFolder(node, name);
-        return;
-      }
-      batch.push_back(ListedEntry{std::string(name), type});
-      if (batch.size() >= kBatchEntries) {
-        // Hand the batch out while others may be idle; copy it here when
-        // enough wait already, so memory stays flat on huge folders.
-        if (queue_.waitingBatches() < 2 * workers_) {
-          node->pending.fetch_add(1);
-          hand(Task{node, std::move(batch)});
-        } else {
-          copyEntries(*node, batch);
-        }
-        batch.clear();
-      }
-    });
   }
   copyShared(node, std::move(batch));
   finishPart(node);
