@@ -3,8 +3,8 @@
 #include <fcntl.h>
 
 #include "paths/case_fold.h"
+#include "paths/file_descriptor.h"
 #include "paths/folder_reader.h"
-#include "shell/file_descriptor.h"
 
 namespace devcollect::shell {
 

@@ -47,14 +47,14 @@ unsigned workerCount(unsigned requested) {
 CopyEngine::CopyEngine(CopyOptions options) : options_(std::move(options)) {}
 CopyEngine::~CopyEngine() = default;
 
-CopyOutcome CopyEngine::copy(const std::vector<std::string>& sources, const std::string& destination,
-                             CopyDelegate& delegate) {
+CopyOutcome CopyEngine::copy(const std::vector<paths::NamedEntry>& sources, int destination,
+                             const std::string& destinationPath, CopyDelegate& delegate) {
   allowAllDescriptors();
   FirstError errors;
   TreeCopy tree(options_, progress_, cancel_, delegate, errors, workerCount(options_.threads));
   bool opened = false;
   try {
-    opened = tree.openDestination(destination, sources.size());
+    opened = tree.openDestination(destination, destinationPath, sources.size());
   } catch (...) {
     tree.fail();
   }

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "shell/file_descriptor.h"
+#include "paths/file_descriptor.h"
 #include "shell/file_io.h"
 #include "shell/temporary_names.h"
 

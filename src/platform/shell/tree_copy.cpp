@@ -23,33 +23,31 @@ std::string siblingPath(const std::string& path, std::string_view name) {
   return slash == std::string::npos ? std::string(name) : childPath(path.substr(0, slash + 1), name);
 }
 
-// The folder a path names an entry of, and the entry's name there.
-std::pair<std::string, std::string> splitPath(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return {".", path};
-  std::string name = path.substr(slash + 1);
-  return {slash == 0 ? "/" : path.substr(0, slash), name.empty() ? "." : name};
-}
-
 }  // namespace
+
+// What only a source that the caller named has.
+struct NamedSource {
+  Fd folder;         // the folder it stands in
+  std::string path;  // its Linux path, for messages and hooks
+};
 
 // A folder of the copy: alive until everything under it is done, when it gets
 // its source's mode and time.
 struct FolderNode {
   std::shared_ptr<FolderNode> parent;               // null for a source the caller named
-  Fd sourceParent;                                  // for such a source: the folder it stands in
-  SourceLink link = SourceLink::Copy;               // such a source is followed when it is a link
+  std::unique_ptr<NamedSource> named;               // only for such a source, which is followed when it is a link
   std::string srcName;                              // in the parent's source folder
   std::string dstName;                              // the folder made for it in the parent's copy
   FolderId made;                                    // that folder as it stood right after it was made
   bool replaced = false;                            // it was swapped for another entry: not ours to remove
-  std::string sourcePath;                           // for such a source: its path as the caller gave it
   Fd src, dst;                                      // open from its listing until everything under it is done
   std::atomic<int> pending{1};                      // the listing, its handed-out batches, its sub-folders
   EmptySize emptySize = EmptySize::MayHideContent;  // of its source's file system
   bool haveMetadata = false;
   mode_t mode = 0;
   timespec mtime{};
+
+  [[nodiscard]] SourceLink link() const { return named ? SourceLink::Follow : SourceLink::Copy; }
 };
 
 TreeCopy::TreeCopy(const CopyOptions& options, CopyProgress& progress, std::atomic<bool>& cancel,
@@ -111,7 +109,7 @@ std::string TreeCopy::pathOf(const FolderNode& folder, Side side) const {
   std::vector<const FolderNode*> below;  // from `folder` up to the source the caller named
   const FolderNode* top = &folder;
   for (; top->parent; top = top->parent.get()) below.push_back(top);
-  std::string path = side == Side::Source ? top->sourcePath : childPath(destinationPath_, top->dstName);
+  std::string path = side == Side::Source ? top->named->path : childPath(destinationPath_, top->dstName);
   for (auto node = below.rbegin(); node != below.rend(); ++node) {
     if (path.empty() || path.back() != '/') path += '/';
     path += side == Side::Source ? (*node)->srcName : (*node)->dstName;
@@ -150,11 +148,11 @@ void TreeCopy::noteCurrent(const std::string& srcPath) {
   if (progress_.wantsCurrent()) progress_.setCurrent(display(srcPath));
 }
 
-bool TreeCopy::openDestination(const std::string& destination, std::size_t sourceCount) {
-  destinationPath_ = destination;
-  const Place place{nullptr, destination, {}};
+bool TreeCopy::openDestination(int destination, const std::string& path, std::size_t sourceCount) {
+  destinationPath_ = path;
+  const Place place{nullptr, destinationPath_, {}};
   const Outcome opened = withRetries(place, place, [&] {
-    destination_.reset(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    destination_.reset(openat(destination, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
     if (!destination_.valid() || fstat(destination_.get(), &st) != 0) {
       return EntryResult::failed(ItemStep::CreateTarget, errno, Side::Target);
@@ -167,7 +165,7 @@ bool TreeCopy::openDestination(const std::string& destination, std::size_t sourc
   return opened == Outcome::Done;
 }
 
-void TreeCopy::copySources(const std::vector<std::string>& sources) {
+void TreeCopy::copySources(const std::vector<paths::NamedEntry>& sources) {
   ExistingNames existing = ExistingNames::of(destination_.get());
   for (const auto& source : sources) {
     if (cancel_.load()) break;
@@ -175,51 +173,47 @@ void TreeCopy::copySources(const std::vector<std::string>& sources) {
   }
 }
 
-void TreeCopy::copySource(const std::string& source, ExistingNames& existing) {
-  const auto split = splitPath(source);
-  const std::string& parentPath = split.first;
-  const std::string& name = split.second;
+void TreeCopy::copySource(const paths::NamedEntry& source, ExistingNames& existing) {
+  const std::string& name = source.name;
+  const int parent = source.folder.get();  // where the path layer found it
   std::shared_ptr<FolderNode> folder;
-  const Outcome outcome = withRetries({nullptr, source, {}}, {nullptr, destinationPath_, name}, [&]() -> EntryResult {
-    if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(source);
-    // The folder the source stands in; from here on it is looked up by name in it.
-    Fd parent(open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.valid()) return EntryResult::failed(ItemStep::OpenSource, errno, Side::Source);
-    const TargetEntry target{destination_.get(), name, &existing};
-    std::string created;
-    struct stat st {};
-    EntryResult result;
-    if (fstatat(parent.get(), name.c_str(), &st, 0) != 0) {
-      const int error = errno;
-      struct stat link {};
-      if (error != ENOENT || fstatat(parent.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
-          !S_ISLNK(link.st_mode)) {
-        return EntryResult::failed(ItemStep::OpenSource, error, Side::Source);
-      }
-      result = copyLinkEntry(SourceEntry{parent.get(), name.c_str()}, target, target_, &created);  // leads nowhere
-    } else if (S_ISDIR(st.st_mode)) {
-      MadeFolder made;
-      result = makeFolder(target, target_, made);
-      if (result.isDone()) {
-        created_.insert(made.id);
-        created = made.name;
-        folder = std::make_shared<FolderNode>();
-        folder->sourceParent = std::move(parent);
-        folder->link = SourceLink::Follow;
-        folder->srcName = name;
-        folder->dstName = made.name;
-        folder->made = made.id;
-        folder->sourcePath = source;
-      }
-    } else if (S_ISREG(st.st_mode)) {
-      const SourceEntry file{parent.get(), name.c_str(), SourceLink::Follow, EmptySize::MayHideContent, source};
-      result = copyFileEntrySharingSpace(spaceGate_, file, target, context_, &created);
-    } else {
-      return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, Side::Source);
-    }
-    if (result.isDone()) existing.add(created);
-    return result;
-  });
+  const Outcome outcome =
+      withRetries({nullptr, source.linuxPath, {}}, {nullptr, destinationPath_, name}, [&]() -> EntryResult {
+        if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(source.linuxPath);
+        const TargetEntry target{destination_.get(), name, &existing};
+        std::string created;
+        struct stat st {};
+        EntryResult result;
+        if (fstatat(parent, name.c_str(), &st, 0) != 0) {
+          const int error = errno;
+          struct stat link {};
+          if (error != ENOENT || fstatat(parent, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+              !S_ISLNK(link.st_mode)) {
+            return EntryResult::failed(ItemStep::OpenSource, error, Side::Source);
+          }
+          result = copyLinkEntry(SourceEntry{parent, name.c_str()}, target, target_, &created);  // leads nowhere
+        } else if (S_ISDIR(st.st_mode)) {
+          MadeFolder made;
+          result = makeFolder(target, target_, made);
+          if (result.isDone()) {
+            created_.insert(made.id);
+            created = made.name;
+            folder = std::make_shared<FolderNode>();
+            folder->named =
+                std::make_unique<NamedSource>(NamedSource{Fd(fcntl(parent, F_DUPFD_CLOEXEC, 0)), source.linuxPath});
+            folder->srcName = name;
+            folder->dstName = made.name;
+            folder->made = made.id;
+          }
+        } else if (S_ISREG(st.st_mode)) {
+          const SourceEntry file{parent, name.c_str(), SourceLink::Follow, EmptySize::MayHideContent, source.linuxPath};
+          result = copyFileEntrySharingSpace(spaceGate_, file, target, context_, &created);
+        } else {
+          return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, Side::Source);
+        }
+        if (result.isDone()) existing.add(created);
+        return result;
+      });
   if (folder) {
     hand(Task{std::move(folder), {}});
   } else if (outcome == Outcome::Done) {
@@ -257,7 +251,7 @@ void TreeCopy::perform(Task& task) {
 }
 
 int TreeCopy::sourceParent(const FolderNode& node) const {
-  return node.parent ? node.parent->src.get() : node.sourceParent.get();
+  return node.parent ? node.parent->src.get() : node.named->folder.get();
 }
 
 int TreeCopy::targetParent(const FolderNode& node) const {
@@ -268,7 +262,7 @@ TreeCopy::Outcome TreeCopy::openFolder(FolderNode& node) {
   const Place place{&node, {}, {}};
   return withRetries(place, place, [&]() -> EntryResult {
     if (!node.src.valid()) {
-      const int noFollow = node.link == SourceLink::Follow ? 0 : O_NOFOLLOW;
+      const int noFollow = node.link() == SourceLink::Follow ? 0 : O_NOFOLLOW;
       Fd src(openat(sourceParent(node), node.srcName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
       struct stat st {};
       if (!src.valid() || fstat(src.get(), &st) != 0) {
@@ -277,7 +271,7 @@ TreeCopy::Outcome TreeCopy::openFolder(FolderNode& node) {
         // (ELOOP, or ENOTDIR where O_DIRECTORY is looked at first).
         ErrorDetail detail;
         struct stat now {};
-        if ((error == ELOOP || error == ENOTDIR) && node.link == SourceLink::Copy &&
+        if ((error == ELOOP || error == ENOTDIR) && node.link() == SourceLink::Copy &&
             fstatat(sourceParent(node), node.srcName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(now.st_mode)) {
           detail.cause = ItemCause::BecameLink;
         }
@@ -452,7 +446,7 @@ void TreeCopy::finishPart(std::shared_ptr<FolderNode> node) {
     }
     node->src.reset();
     node->dst.reset();
-    node->sourceParent.reset();
+    if (node->named) node->named->folder.reset();
     node = node->parent;
   }
 }

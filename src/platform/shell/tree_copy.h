@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "paths/file_descriptor.h"
 #include "shell/copy_engine.h"
-#include "shell/file_descriptor.h"
 #include "shell/first_error.h"
 #include "shell/folder_id.h"
 #include "shell/space_gate.h"
@@ -43,10 +43,11 @@ class TreeCopy {
   TreeCopy(const TreeCopy&) = delete;
   TreeCopy& operator=(const TreeCopy&) = delete;
 
-  // On the calling thread, first: opens the folder `destination`, asking the
-  // delegate when it cannot. False when the copy ends there: cancelled, or
-  // skipped (then all `sourceCount` sources count as skipped).
-  [[nodiscard]] bool openDestination(const std::string& destination, std::size_t sourceCount);
+  // On the calling thread, first: opens the folder `destination` (its Linux
+  // path `path`, for messages), asking the delegate when it cannot. False
+  // when the copy ends there: cancelled, or skipped (then all `sourceCount`
+  // sources count as skipped).
+  [[nodiscard]] bool openDestination(int destination, const std::string& path, std::size_t sourceCount);
   // The destination's identity, once opened.
   [[nodiscard]] FolderId destination() const { return destinationId_; }
 
@@ -54,7 +55,7 @@ class TreeCopy {
   // each folder to the workers. Names in the destination that differ from a
   // source's only in case count as taken. Returns once all are handed out;
   // then call finishSources(). Throws what the hooks or the delegate throw.
-  void copySources(const std::vector<std::string>& sources);
+  void copySources(const std::vector<paths::NamedEntry>& sources);
   // No more sources: the workers end once everything is done.
   void finishSources();
 
@@ -103,7 +104,7 @@ class TreeCopy {
   [[nodiscard]] std::string display(const std::string& linuxPath) const;
   void noteCurrent(const std::string& srcPath);
 
-  void copySource(const std::string& source, ExistingNames& existing);
+  void copySource(const paths::NamedEntry& source, ExistingNames& existing);
   void hand(Task task);
   void perform(Task& task);
   void listFolder(const std::shared_ptr<FolderNode>& node);
