@@ -124,12 +124,12 @@ std::string TreeCopy::pathOf(const Place& place, Side side) const {
 
 // Runs `attempt` until it succeeds or the user skips it or cancels.
 template <typename Attempt>
-TreeCopy::Outcome TreeCopy::withRetries(const Place& source, const Place& target, Attempt attempt) {
+TreeCopy::EntryFate TreeCopy::withRetries(const Place& source, const Place& target, Attempt attempt) {
   for (;;) {
-    if (cancel_.load(std::memory_order_relaxed)) return Outcome::Cancelled;
+    if (cancel_.load(std::memory_order_relaxed)) return EntryFate::Cancelled;
     const EntryResult result = attempt();
-    if (result.status == EntryResult::Status::Done) return Outcome::Done;
-    if (result.status == EntryResult::Status::Cancelled) return Outcome::Cancelled;
+    if (result.status == EntryResult::Status::Done) return EntryFate::Done;
+    if (result.status == EntryResult::Status::Cancelled) return EntryFate::Cancelled;
     std::string path = pathOf(result.side == Side::Source ? source : target, result.side);
     if (result.side == Side::Target && !result.triedName.empty()) path = siblingPath(path, result.triedName);
     switch (ask(ItemError{result.step, display(path), result.code, result.detail})) {
@@ -137,9 +137,9 @@ TreeCopy::Outcome TreeCopy::withRetries(const Place& source, const Place& target
         continue;
       case Decision::Skip:
         skipped_.fetch_add(1);
-        return Outcome::Skipped;
+        return EntryFate::Skipped;
       case Decision::Cancel:
-        return Outcome::Cancelled;
+        return EntryFate::Cancelled;
     }
   }
 }
@@ -151,7 +151,7 @@ void TreeCopy::noteCurrent(const std::string& srcPath) {
 bool TreeCopy::openDestination(int destination, const std::string& path, std::size_t sourceCount) {
   destinationPath_ = path;
   const Place place{nullptr, destinationPath_, {}};
-  const Outcome opened = withRetries(place, place, [&] {
+  const EntryFate opened = withRetries(place, place, [&] {
     destination_.reset(openat(destination, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
     if (!destination_.valid() || fstat(destination_.get(), &st) != 0) {
@@ -160,9 +160,9 @@ bool TreeCopy::openDestination(int destination, const std::string& path, std::si
     destinationId_ = FolderId::of(st);
     return EntryResult::done();
   });
-  if (opened == Outcome::Done) target_.learn(destination_.get());
-  if (opened == Outcome::Skipped && sourceCount > 1) skipped_.fetch_add(sourceCount - 1);
-  return opened == Outcome::Done;
+  if (opened == EntryFate::Done) target_.learn(destination_.get());
+  if (opened == EntryFate::Skipped && sourceCount > 1) skipped_.fetch_add(sourceCount - 1);
+  return opened == EntryFate::Done;
 }
 
 void TreeCopy::copySources(const std::vector<paths::NamedEntry>& sources) {
@@ -177,7 +177,7 @@ void TreeCopy::copySource(const paths::NamedEntry& source, ExistingNames& existi
   const std::string& name = source.name;
   const int parent = source.folder.get();  // where the path layer found it
   std::shared_ptr<FolderNode> folder;
-  const Outcome outcome =
+  const EntryFate outcome =
       withRetries({nullptr, source.linuxPath, {}}, {nullptr, destinationPath_, name}, [&]() -> EntryResult {
         if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(source.linuxPath);
         const TargetEntry target{destination_.get(), name, &existing};
@@ -215,8 +215,8 @@ void TreeCopy::copySource(const paths::NamedEntry& source, ExistingNames& existi
         return result;
       });
   if (folder) {
-    hand(Task{std::move(folder), {}});
-  } else if (outcome == Outcome::Done) {
+    hand(Task::list(std::move(folder)));
+  } else if (outcome == EntryFate::Done) {
     progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
   }
 }
@@ -242,11 +242,14 @@ void TreeCopy::work() {
 }
 
 void TreeCopy::perform(Task& task) {
-  if (task.isBatch()) {
-    copyEntries(*task.folder, task.batch);
-    finishPart(task.folder);
-  } else {
-    listFolder(task.folder);
+  switch (task.kind) {
+    case Task::Kind::ListFolder:
+      listFolder(task.folder);
+      break;
+    case Task::Kind::CopyEntries:
+      copyEntries(*task.folder, task.entries);
+      finishPart(task.folder);
+      break;
   }
 }
 
@@ -258,7 +261,7 @@ int TreeCopy::targetParent(const FolderNode& node) const {
   return node.parent ? node.parent->dst.get() : destination_.get();
 }
 
-TreeCopy::Outcome TreeCopy::openFolder(FolderNode& node) {
+TreeCopy::EntryFate TreeCopy::openFolder(FolderNode& node) {
   const Place place{&node, {}, {}};
   return withRetries(place, place, [&]() -> EntryResult {
     if (!node.src.valid()) {
@@ -315,7 +318,7 @@ void TreeCopy::abandonFolder(FolderNode& node) {
 }
 
 void TreeCopy::listFolder(const std::shared_ptr<FolderNode>& node) {
-  if (openFolder(*node) != Outcome::Done) {
+  if (openFolder(*node) != EntryFate::Done) {
     abandonFolder(*node);
     finishPart(node);
     return;
@@ -327,7 +330,7 @@ void TreeCopy::listFolder(const std::shared_ptr<FolderNode>& node) {
     waitWhileAsking();
     if (cancel_.load(std::memory_order_relaxed)) break;
     ssize_t n = 0;
-    const Outcome listed = withRetries(place, place, [&] {
+    const EntryFate listed = withRetries(place, place, [&] {
       n = reader.nextBatch([&](const paths::FolderEntry& entry) {
         const unsigned char type = entryType(node->src.get(), entry);
         if (type == DT_DIR) {
@@ -340,7 +343,7 @@ void TreeCopy::listFolder(const std::shared_ptr<FolderNode>& node) {
           // enough wait already, so memory stays flat on huge folders.
           if (queue_.waitingBatches() < 2 * workers_) {
             node->pending.fetch_add(1);
-            hand(Task{node, std::move(batch)});
+            hand(Task::copy(node, std::move(batch)));
           } else {
             copyEntries(*node, batch);
           }
@@ -349,7 +352,7 @@ void TreeCopy::listFolder(const std::shared_ptr<FolderNode>& node) {
       });
       return n >= 0 ? EntryResult::done() : EntryResult::failed(ItemStep::ListFolder, errno, Side::Source);
     });
-    if (listed != Outcome::Done || n == 0) break;
+    if (listed != EntryFate::Done || n == 0) break;
   }
   copyShared(node, std::move(batch));
   finishPart(node);
@@ -367,7 +370,7 @@ void TreeCopy::copyShared(const std::shared_ptr<FolderNode>& node, std::vector<L
     std::vector<ListedEntry> part(std::make_move_iterator(from),
                                   std::make_move_iterator(from + static_cast<std::ptrdiff_t>(size)));
     node->pending.fetch_add(1);
-    hand(Task{node, std::move(part)});
+    hand(Task::copy(node, std::move(part)));
     start += size;
   }
   entries.resize(first);
@@ -381,10 +384,10 @@ void TreeCopy::addFolder(const std::shared_ptr<FolderNode>& parent, std::string_
   const Place place{parent.get(), {}, name};
   if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(pathOf(place, Side::Source));
   MadeFolder made;
-  const Outcome outcome = withRetries(place, place, [&] {
+  const EntryFate outcome = withRetries(place, place, [&] {
     return makeFolder(TargetEntry{parent->dst.get(), name, nullptr, TargetFolder::MadeByCopy}, target_, made);
   });
-  if (outcome != Outcome::Done) return;
+  if (outcome != EntryFate::Done) return;
   created_.insert(made.id);
   auto child = std::make_shared<FolderNode>();
   child->parent = parent;
@@ -392,7 +395,7 @@ void TreeCopy::addFolder(const std::shared_ptr<FolderNode>& parent, std::string_
   child->dstName = made.name;
   child->made = made.id;
   parent->pending.fetch_add(1);
-  hand(Task{std::move(child), {}});
+  hand(Task::list(std::move(child)));
 }
 
 void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry>& entries) {
@@ -406,7 +409,7 @@ void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry
     if (!srcPath.empty()) noteCurrent(srcPath);
     const SourceEntry source{node.src.get(), entry.name.c_str(), SourceLink::Copy, node.emptySize, srcPath};
     const TargetEntry target{node.dst.get(), entry.name, nullptr, TargetFolder::MadeByCopy};
-    const Outcome outcome = withRetries(place, place, [&]() -> EntryResult {
+    const EntryFate outcome = withRetries(place, place, [&]() -> EntryResult {
       unsigned char type = entry.type;
       if (type != DT_REG && type != DT_LNK) {
         // A device, FIFO or socket; look again, as Try Again may follow a change.
@@ -425,7 +428,7 @@ void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry
       if (type == DT_LNK) return copyLinkEntry(source, target, target_);
       return copyFileEntrySharingSpace(spaceGate_, source, target, context_);
     });
-    if (outcome == Outcome::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
+    if (outcome == EntryFate::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
   }
 }
 
@@ -441,8 +444,8 @@ void TreeCopy::finishPart(std::shared_ptr<FolderNode> node) {
       };
       // Also after a cancel: what was copied keeps its source's mode and time.
       const Place place{node.get(), {}, {}};
-      const Outcome finished = apply().isDone() ? Outcome::Done : withRetries(place, place, apply);
-      if (finished == Outcome::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
+      const EntryFate finished = apply().isDone() ? EntryFate::Done : withRetries(place, place, apply);
+      if (finished == EntryFate::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
     }
     node->src.reset();
     node->dst.reset();

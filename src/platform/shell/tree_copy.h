@@ -79,7 +79,10 @@ class TreeCopy {
   [[nodiscard]] const FolderSet& createdFolders() const { return created_; }
 
  private:
-  enum class Outcome { Done, Skipped, Cancelled };
+  // What became of an entry once every question about it was answered
+  // (EntryResult says how one attempt went; Decision is the user's answer;
+  // CopyOutcome sums up the whole copy).
+  enum class EntryFate { Done, Skipped, Cancelled };
 
   // Where an entry stands, as the user knows it: `name` in a folder of the
   // copy, or in the folder that `path` names (no name: the folder itself).
@@ -95,7 +98,7 @@ class TreeCopy {
   [[nodiscard]] std::string pathOf(const Place& place, Side side) const;
 
   template <typename Attempt>
-  Outcome withRetries(const Place& source, const Place& target, Attempt attempt);
+  EntryFate withRetries(const Place& source, const Place& target, Attempt attempt);
   [[nodiscard]] Decision ask(const ItemError& error);
   // While a question is up the copy waits for its answer, as the shell's
   // does: the other workers start no further entry (what they are copying
@@ -108,7 +111,7 @@ class TreeCopy {
   void hand(Task task);
   void perform(Task& task);
   void listFolder(const std::shared_ptr<FolderNode>& node);
-  [[nodiscard]] Outcome openFolder(FolderNode& node);
+  [[nodiscard]] EntryFate openFolder(FolderNode& node);
   void abandonFolder(FolderNode& node);
   void addFolder(const std::shared_ptr<FolderNode>& parent, std::string_view name);
   void copyShared(const std::shared_ptr<FolderNode>& node, std::vector<ListedEntry> entries);
