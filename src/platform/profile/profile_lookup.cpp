@@ -11,8 +11,13 @@ namespace devcollect::profile {
 namespace {
 
 // Chunks of this size: large enough that reading costs few calls, small
-// enough to stay in the cache while it is scanned.
+// enough to stay in the cache while it is scanned. The chunk starts on a
+// page: the kernel's copy into a buffer that starts off a page boundary is
+// several times slower on some processors.
 constexpr std::size_t kChunkSize = 256 * 1024;
+struct alignas(4096) Chunk {
+  char bytes[kChunkSize];
+};
 
 // Copies `value` cut to the buffer, never splitting a double-byte character.
 DWORD placeValue(std::string_view value, LPSTR buffer, DWORD size) {
@@ -57,12 +62,12 @@ DWORD placeNothing(bool list, LPCSTR defaultValue, LPSTR buffer, DWORD size) {
 // The answer the file gives; none when it has none or cannot be read.
 ProfileAnswer readAnswer(ByteSource& file, const ProfileQuery& query) {
   ProfileScanner scanner(query);
-  const std::unique_ptr<char[]> chunk(new char[kChunkSize]);  // not cleared: read() fills it
+  const auto chunk = std::make_unique_for_overwrite<Chunk>();  // not cleared: read() fills it
   while (!scanner.settled()) {
-    const auto count = file.read(std::span(chunk.get(), kChunkSize));
+    const auto count = file.read(chunk->bytes);
     if (!count) return std::nullopt;
     if (*count == 0) break;
-    scanner.feed(std::string_view(chunk.get(), *count));
+    scanner.feed(std::string_view(chunk->bytes, *count));
   }
   return scanner.finish();
 }
