@@ -23,7 +23,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +108,16 @@ void makeData(const std::filesystem::path& dir) {
 
 constexpr int kPasses = 5;
 
+// The peak resident memory of this process since it was started (VmHWM, not
+// the rusage figure, which also counts the parent's memory before the start).
+long peakResidentKib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
 // Warms up with `pass` for a third of a second, not one pass: a single short
 // pass leaves the file in the page cache but the processor still at a low
 // clock. Then prints the median of `passes` timed passes (more for a short
@@ -127,9 +136,7 @@ void timePasses(Pass pass, int passes) {
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   std::sort(ms.begin(), ms.end());
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::printf("%.3f %ld\n", ms[ms.size() / 2], usage.ru_maxrss);
+  std::printf("%.3f %ld\n", ms[ms.size() / 2], peakResidentKib());
 }
 
 int timeLookups(const char* file, const char* section, const char* key, int passes) {
