@@ -12,20 +12,20 @@ int refuseUnnamed(int, mode_t) {
   return -1;
 }
 
-int renameNoReplace(int dir, const char* from, const char* to) {
+int renameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
   if (played.renameNoReplaceError != 0) {
     errno = played.renameNoReplaceError;
     return -1;
   }
-  return shell::systemFileIo().renameNoReplace(dir, from, to);
+  return shell::systemFileIo().renameNoReplace(fromDir, from, toDir, to);
 }
 
-int linkName(int dir, const char* from, const char* to) {
+int linkName(int fromDir, const char* from, int toDir, const char* to) {
   if (played.linkError != 0) {
     errno = played.linkError;
     return -1;
   }
-  return shell::systemFileIo().linkName(dir, from, to);
+  return shell::systemFileIo().linkName(fromDir, from, toDir, to);
 }
 
 int changeMode(int fd, mode_t mode) {

@@ -409,42 +409,43 @@ bool lacksWay(std::atomic<Support>& way, int error, std::string_view name, Targe
 }
 
 // The fourth way of target_drive.h, for a drive that can neither rename
-// without replacing nor link.
-int renameOntoFreeName(const TargetEntry& target, const std::string& temp, const std::string& name,
+// without replacing nor link: `temp` of the folder `tempDir` becomes `name`.
+int renameOntoFreeName(const TargetEntry& target, int tempDir, const std::string& temp, const std::string& name,
                        TargetDrive& drive) {
   const std::lock_guard naming(drive.naming);
   if (target.folder == TargetFolder::MadeByCopy) {
     struct stat st {};
     if (fstatat(target.dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
     if (errno != ENOENT) return errno;
-    return errorOf(renameat(target.dir, temp.c_str(), target.dir, name.c_str()));
+    return errorOf(renameat(tempDir, temp.c_str(), target.dir, name.c_str()));
   }
   const int placeholder = openat(target.dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (placeholder < 0) return errno;
   close(placeholder);
-  if (renameat(target.dir, temp.c_str(), target.dir, name.c_str()) == 0) return 0;
+  if (renameat(tempDir, temp.c_str(), target.dir, name.c_str()) == 0) return 0;
   const int error = errno;
   unlinkat(target.dir, name.c_str(), 0);
   return error;
 }
 
-// Gives the complete temporary file `temp` of the target's folder the name
-// `name`, never replacing an entry of that name: the second, third or fourth
-// way of target_drive.h, whichever the drive has.
-int finishTemporary(const TargetEntry& target, const std::string& temp, const std::string& name, TargetDrive& drive) {
+// Gives the complete temporary file `temp` of the folder `tempDir` the name
+// `name` in the target's folder, never replacing an entry of that name: the
+// second, third or fourth way of target_drive.h, whichever the drive has.
+int finishTemporary(const TargetEntry& target, int tempDir, const std::string& temp, const std::string& name,
+                    TargetDrive& drive) {
   const FileIo& io = fileIo();
   if (drive.renameNoReplace.load(std::memory_order_relaxed) != Support::No) {
-    if (io.renameNoReplace(target.dir, temp.c_str(), name.c_str()) == 0) return 0;
+    if (io.renameNoReplace(tempDir, temp.c_str(), target.dir, name.c_str()) == 0) return 0;
     if (!lacksWay(drive.renameNoReplace, errno, name, drive)) return errno;
   }
   if (drive.hardLinks.load(std::memory_order_relaxed) != Support::No) {
-    if (io.linkName(target.dir, temp.c_str(), name.c_str()) == 0) {
-      unlinkat(target.dir, temp.c_str(), 0);
+    if (io.linkName(tempDir, temp.c_str(), target.dir, name.c_str()) == 0) {
+      unlinkat(tempDir, temp.c_str(), 0);
       return 0;
     }
     if (!lacksWay(drive.hardLinks, errno, name, drive)) return errno;
   }
-  return renameOntoFreeName(target, temp, name, drive);
+  return renameOntoFreeName(target, tempDir, temp, name, drive);
 }
 
 // Gives `name` in `dir`, just renamed, the time `mtime` again where the
@@ -571,7 +572,11 @@ EntryResult copyAsUnnamed(const FileCopy& file, bool& unsupported) {
 EntryResult copyAsTemporary(const FileCopy& file) {
   const TargetEntry& target = file.target;
   TargetDrive& drive = file.context.target;
-  TemporaryFile temp(target.dir);
+  // In the copy's work folder, so that no folder of the copy fills up with
+  // hidden entries; in the target's own folder where there is none.
+  const int work = drive.workFolder();
+  const int tempDir = work >= 0 ? work : target.dir;
+  TemporaryFile temp(tempDir);
   if (const int error = temp.create(); error != 0) {
     return targetFailed(ItemStep::CreateTarget, error, target.dir, std::string(target.name), drive);
   }
@@ -584,7 +589,7 @@ EntryResult copyAsTemporary(const FileCopy& file) {
   }
   temp.close();
   const NameAttempt renamed = createUnderFreeName(target, EntryKind::File, [&](const std::string& candidate) {
-    return finishTemporary(target, temp.name(), candidate, drive);
+    return finishTemporary(target, tempDir, temp.name(), candidate, drive);
   });
   if (renamed.error != 0) return nameFailed(ItemStep::FinishTarget, renamed, target, drive);
   temp.renamed();

@@ -18,10 +18,12 @@ ssize_t systemCopyFileRange(int in, int out, std::size_t length) {
 ssize_t systemRead(int fd, void* buffer, std::size_t length) { return ::read(fd, buffer, length); }
 ssize_t systemWrite(int fd, const void* buffer, std::size_t length) { return ::write(fd, buffer, length); }
 int systemOpenUnnamed(int dir, mode_t mode) { return ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); }
-int systemRenameNoReplace(int dir, const char* from, const char* to) {
-  return ::renameat2(dir, from, dir, to, RENAME_NOREPLACE);
+int systemRenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+  return ::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE);
 }
-int systemLinkName(int dir, const char* from, const char* to) { return ::linkat(dir, from, dir, to, 0); }
+int systemLinkName(int fromDir, const char* from, int toDir, const char* to) {
+  return ::linkat(fromDir, from, toDir, to, 0);
+}
 int systemChangeMode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 
 }  // namespace

@@ -18,10 +18,10 @@ struct FileIo {
   ssize_t (*copyFileRange)(int in, int out, std::size_t length);
   ssize_t (*read)(int fd, void* buffer, std::size_t length);
   ssize_t (*write)(int fd, const void* buffer, std::size_t length);
-  int (*openUnnamed)(int dir, mode_t mode);                           // O_TMPFILE, write only
-  int (*renameNoReplace)(int dir, const char* from, const char* to);  // renameat2(RENAME_NOREPLACE)
-  int (*linkName)(int dir, const char* from, const char* to);         // linkat, a hard link
-  int (*changeMode)(int fd, mode_t mode);                             // fchmod
+  int (*openUnnamed)(int dir, mode_t mode);                                          // O_TMPFILE, write only
+  int (*renameNoReplace)(int fromDir, const char* from, int toDir, const char* to);  // renameat2(RENAME_NOREPLACE)
+  int (*linkName)(int fromDir, const char* from, int toDir, const char* to);         // linkat, a hard link
+  int (*changeMode)(int fd, mode_t mode);                                            // fchmod
 };
 
 // The calls in use: the system's own unless a test has replaced them. Replace

@@ -61,9 +61,9 @@ bool isRefusal(int error) { return error == EINVAL || error == EPERM || error ==
 
 }  // namespace
 
-void RefusedNames::learn(int destination, ProbeFolder& probes) {
+void RefusedNames::learn(int destination, WorkFolder& probes) {
   takesEverything_ = takesEveryName(destination);
-  probes_ = &probes;
+  work_ = &probes;
 }
 
 std::optional<NameRefusal> RefusedNames::check(std::string_view name) {
@@ -119,7 +119,7 @@ RefusedNames::Answer RefusedNames::probe(std::size_t kind, std::string_view samp
   // own, so that no two probes share a name, also where the drive drops a
   // final dot or folds case.
   const std::string name = kind == kDeviceName ? std::string(sample) : "x" + std::to_string(kind) + std::string(sample);
-  const Answer answer = probes_->run(
+  const Answer answer = work_->run(
       [&](int folder) {
         if (const Answer known = answers_[kind].load(); known != Answer::Unknown) return known;
         const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -9,7 +9,7 @@
 // name, so a name the drive would refuse must be known before: each kind of
 // such a character is tried once per copy, the first time a name holds it,
 // by creating and at once removing a probe file in the copy's probe folder
-// (probe_folder.h), and the answer is kept for the rest of the copy.
+// (work_folder.h), and the answer is kept for the rest of the copy.
 
 #include <array>
 #include <atomic>
@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/probe_folder.h"
+#include "shell/work_folder.h"
 
 namespace devcollect::shell {
 
@@ -32,7 +32,7 @@ class RefusedNames {
   // made when one is needed. On a file system known to take every name
   // (ext4, xfs, btrfs, tmpfs, overlayfs and the like) nothing is ever
   // probed. Call once, before any check().
-  void learn(int destination, ProbeFolder& probes);
+  void learn(int destination, WorkFolder& probes);
 
   // What of `name` (one component) the drive refuses; nothing when it takes
   // it, or when it cannot be asked (the probe folder cannot be made: then the
@@ -56,7 +56,7 @@ class RefusedNames {
 
   bool takesEverything_ = true;
   std::array<std::atomic<Answer>, kKinds> answers_{};
-  ProbeFolder* probes_ = nullptr;
+  WorkFolder* work_ = nullptr;
 };
 
 }  // namespace devcollect::shell

@@ -51,10 +51,13 @@ bool isFuseFat(const std::string& type) {
 bool notHeldByDrive(int error) { return error == ENOSYS || error == EPERM || error == EOPNOTSUPP; }
 
 void TargetDrive::learn(int destination) {
-  probes_.learn(destination);
-  names.learn(destination, probes_);
+  work_.learn(destination);
+  names.learn(destination, work_);
   struct stat st {};
   const unsigned long type = fileSystemType(destination);
+  // btrfs makes each unnamed file in a transaction of its own, which costs
+  // more than the rename of a hidden one.
+  if (type == BTRFS_SUPER_MAGIC) unnamedFiles = Support::No;
   if (type == MSDOS_SUPER_MAGIC) {
     largestFile_ = kFatLargestFile;
     holes_ = Support::No;
@@ -76,7 +79,7 @@ void TargetDrive::learn(int destination) {
 bool TargetDrive::keepsHoles() {
   if (holes_.load() != Support::Unknown) return holes_.load() == Support::Yes;
   constexpr off_t kProbeSize = 1 << 20;
-  const Support found = probes_.run(
+  const Support found = work_.run(
       [&](int folder) {
         if (holes_.load() != Support::Unknown) return holes_.load();
         const char* name = "holes";

@@ -54,6 +54,10 @@ class TargetDrive {
   // Held while a file gets its name the fourth way above.
   std::mutex naming;
 
+  // The copy's hidden work folder (work_folder.h), made now if need be; -1
+  // when it cannot be made.
+  [[nodiscard]] int workFolder() { return work_.folder(); }
+
   // The largest file the drive holds (FAT: 4 GiB - 1); 0 where it sets no
   // limit of its own.
   [[nodiscard]] std::uint64_t largestFile() const { return largestFile_; }
@@ -66,7 +70,7 @@ class TargetDrive {
   [[nodiscard]] std::optional<std::uint64_t> lacksRoomFor(std::uint64_t bytes, int dir);
 
  private:
-  ProbeFolder probes_;
+  WorkFolder work_;
   std::atomic<Support> holes_{Support::Yes};
   std::uint64_t largestFile_ = 0;
   std::atomic<std::int64_t> roomLeft_{-1};  // negative: ask the drive

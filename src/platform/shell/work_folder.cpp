@@ -1,4 +1,4 @@
-#include "shell/probe_folder.h"
+#include "shell/work_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 
 namespace devcollect::shell {
 
-ProbeFolder::~ProbeFolder() {
+WorkFolder::~WorkFolder() {
   if (folder_.valid()) {
     folder_.reset();
     unlinkat(destination_, name_.c_str(), AT_REMOVEDIR);
@@ -16,11 +16,11 @@ ProbeFolder::~ProbeFolder() {
   if (destination_ >= 0) close(destination_);
 }
 
-void ProbeFolder::learn(int destination) {
+void WorkFolder::learn(int destination) {
   if (destination_ < 0) destination_ = fcntl(destination, F_DUPFD_CLOEXEC, 0);
 }
 
-bool ProbeFolder::open() {
+bool WorkFolder::open() {
   if (folder_.valid()) return true;
   if (failed_ || destination_ < 0) return false;
   std::string name = temporaryName();
@@ -29,6 +29,7 @@ bool ProbeFolder::open() {
     name_ = std::move(name);
   }
   failed_ = !folder_.valid();
+  ready_.store(!failed_, std::memory_order_release);
   return !failed_;
 }
 
