@@ -57,6 +57,7 @@ devcollect_warnings(devcollect_forms_core)
 add_library(devcollect_forms STATIC
   ${platform}/forms/application_forms.cpp
   ${platform}/forms/form_loading.cpp
+  ${platform}/forms/win32/client_scroll.cpp
   ${platform}/forms/win32/win32_application.cpp
   ${platform}/forms/win32/win32_controls.cpp
   ${platform}/forms/win32/win32_dialogs.cpp
