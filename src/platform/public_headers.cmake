@@ -1,6 +1,6 @@
 # The public headers of each platform layer: all that another layer, the
 # program, a tool or another layer's test may include of it (see
-# cmake/layer_headers.cmake). Both builds read this list.
+# cmake/layer_headers.cmake).
 set(devcollect_text_public ansi_text.h cp949_check.h unicode.h)
 set(devcollect_paths_public case_fold.h shown_text.h windows_path.h)
 set(devcollect_profile_public ini_file.h private_profile.h)
