@@ -48,9 +48,8 @@ function(devcollect_wine_test name)
 endfunction()
 
 devcollect_wine_test(code_page_test SOURCES ${tests}/text/code_page_test.cpp LIBRARIES devcollect_text)
-devcollect_wine_test(form_description_test SOURCES ${tests}/forms/form_description_test.cpp
-                     LIBRARIES devcollect_forms_core)
-devcollect_embed_form(form_description_test ${PROJECT_SOURCE_DIR}/src/Unit1.dfm)
+devcollect_wine_test(forms_core_test SOURCES ${tests}/forms_core/forms_core_test.cpp LIBRARIES devcollect_forms_core)
+devcollect_embed_form(forms_core_test ${PROJECT_SOURCE_DIR}/src/Unit1.dfm)
 devcollect_wine_test(ini_file_kernel32_test SOURCES ${tests}/win32/ini_file_kernel32_test.cpp
                      LIBRARIES devcollect_profile)
 # Every lookup row of our profile reader, against kernel32's.

@@ -135,7 +135,7 @@ class FormTest : public QObject {
     QCOMPARE(answerer.seen()[4].text, shown(ansi("일부 폴더의 복사에 실패하였습니다.")));
     for (const auto& box : answerer.seen()) {
       QVERIFY2(box.note, "the button must be disabled while a box is up");
-      QCOMPARE(box.caption, QStringLiteral("form_test"));
+      QCOMPARE(box.caption, QStringLiteral("program_qt_test"));
     }
     QVERIFY(form_->Button1->isEnabled());
     QCOMPARE(window()->focusWidget(), static_cast<QWidget*>(list()));
@@ -248,7 +248,7 @@ class FormTest : public QObject {
     QCOMPARE(answerer.seen().size(), std::size_t{1});
     QCOMPARE(answerer.seen()[0].text, QStringLiteral("Unable to insert a line."));
     QCOMPARE(answerer.seen()[0].icon, QMessageBox::Critical);
-    QCOMPARE(answerer.seen()[0].caption, QStringLiteral("form_test"));
+    QCOMPARE(answerer.seen()[0].caption, QStringLiteral("program_qt_test"));
     QVERIFY(!form_->Button1->isEnabled());
     QTest::mouseClick(button(), Qt::LeftButton);  // a disabled button starts nothing
     QCOMPARE(list()->count(), 5);
@@ -274,4 +274,4 @@ int main(int argc, char** argv) {
   return QTest::qExec(&test, argc, argv);
 }
 
-#include "form_test.moc"
+#include "program_qt_test.moc"

@@ -1,6 +1,7 @@
-// The form description: its notation, what a form may set, the agreement
-// between a form class and its description, and the error box's text. The
-// same program runs on Linux and, cross-built, under Wine.
+// The framework layer's shared part (devcollect_forms_core): the form
+// description's notation, what a form may set, the agreement between a form
+// class and its description, and the error box's text. The same program runs
+// on Linux and, cross-built, under Wine.
 
 #include <gtest/gtest.h>
 
