@@ -112,6 +112,11 @@ devcollect_embed_form(form_win32_test ${tests}/fixtures/Broken.dfm)
 set_target_properties(devcollect PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 devcollect_wine_test(program_wine_test SCREEN SOURCES ${tests}/win32/program_wine_test.cpp
                      LIBRARIES devcollect_screen_driver)
+# The station's configuration file and the lines of its run, which the Linux
+# build's program_qt_test reads from tests/fixtures, beside the test program.
+foreach(fixture station.ini station.lines)
+  configure_file(${tests}/fixtures/${fixture} ${CMAKE_BINARY_DIR}/fixtures/${fixture} COPYONLY)
+endforeach()
 add_dependencies(program_wine_test devcollect)
 add_test(NAME imports_test_devcollect
          COMMAND ${tests}/win32/imports_test.sh ${DEVCOLLECT_OBJDUMP} $<TARGET_FILE:devcollect>)
