@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("result 0x%X seconds %.3f peak_rss_kib %ld progress_samples %u", static_cast<unsigned>(result),
+  std::printf("result 0x%X seconds %.6f peak_rss_kib %ld progress_samples %u", static_cast<unsigned>(result),
               std::chrono::duration<double>(end - start).count(), usage.ru_maxrss, windows.progressSamples());
   if (windows.requested) {
     std::printf(" cancel_latency_ms %.1f", std::chrono::duration<double, std::milli>(end - *windows.requested).count());

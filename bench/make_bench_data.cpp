@@ -1,13 +1,14 @@
 // make-bench-data: writes the benchmark's data sets under a folder, the same
 // bytes every time (a fixed-seed generator).
 //
-//   make-bench-data DIR [A|B|C|D|E ...]
+//   make-bench-data DIR [A|B|C|D|E|F ...]
 //     A: one 2 GiB file
 //     B: 50,000 files of 4 KiB in 500 folders
 //     C: about 3,000 files of mixed sizes (100 B to 50 MB, about 1 GB), with
 //        symbolic links, 6 levels deep
 //     D: 200,000 empty files in 2,000 folders
 //     E: 20 sparse files of 1 GiB with 1 MiB of data each (holes around it)
+//     F: an empty folder (what a copy request costs before any work)
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -126,12 +127,12 @@ void makeE(const fs::path& root) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: make-bench-data DIR [A|B|C|D|E ...]\n";
+    std::cerr << "usage: make-bench-data DIR [A|B|C|D|E|F ...]\n";
     return 2;
   }
   const fs::path dir = argv[1];
   std::vector<std::string> sets(argv + 2, argv + argc);
-  if (sets.empty()) sets = {"A", "B", "C", "D", "E"};
+  if (sets.empty()) sets = {"A", "B", "C", "D", "E", "F"};
   for (const auto& set : sets) {
     const fs::path root = dir / set;
     if (fs::exists(root)) continue;  // made before: the same bytes
@@ -147,6 +148,8 @@ int main(int argc, char** argv) {
       makeD(partial);
     else if (set == "E")
       makeE(partial);
+    else if (set == "F")
+      fs::create_directories(partial);
     else {
       std::cerr << "unknown data set " << set << '\n';
       return 2;

@@ -92,6 +92,8 @@ std::vector<ProfileRow> plainUtf8Rows() {
       value("CP949 after the entry decides for the whole file", "[S]\nk=한\n[T]\nt=" + ansi("가") + "\n", "S", "k", "",
             "한"),
       value("a lone lead byte at the end", "[S]\nk=a\xB0", "S", "k", "", "a\xB0"),
+      value("a sequence broken by a line end is no UTF-8", "[S]\nj=\xC3\nx=1\n\x84\nk=\xC3\x84\n[T]\nt=\xC5\x80\n", "S",
+            "k", "", "\xC3\x84"),
   };
 }
 

@@ -472,6 +472,33 @@ TEST_P(SpecialFileAnswers, DecideTheOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, SpecialFileAnswers, ::testing::ValuesIn(kAnswers), devcollect::testing::RowName());
 
+// Skip with "the same for the rest": the copy asks no more, whichever of its
+// workers meets the next entry it cannot copy, and copies all the rest.
+TEST_F(FileOperationTest, SkipForTheRestIsTheLastQuestion) {
+  std::vector<devcollect::testing::Make> tree;
+  for (int folder = 0; folder < 8; ++folder) {
+    for (int file = 0; file < 20; ++file) {
+      tree.push_back({"Video/d" + std::to_string(folder) + "/f" + std::to_string(file), "x"});
+    }
+  }
+  build(drive('d'), tree);
+  for (int folder = 0; folder < 8; ++folder) {
+    for (const char* pipe : {"p1", "p2"}) {
+      const auto fifo = drive('d') / "Video" / ("d" + std::to_string(folder)) / pipe;
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    }
+  }
+  TestWindows windows(*shell::AnswerScript::parse("skip-rest"));
+  shell::CopyOptions workers;
+  workers.threads = 8;
+  const RunResult run = operationCopy({"D:\\Video"}, "C:\\Result", windows, workers);
+  EXPECT_EQ(run.result, kFileOpItemsSkipped);
+  EXPECT_EQ(windows.errors.size(), 1u) << "asked again after Skip for the rest";
+  Tree expected = subtree(snapshot(drive('d')), "Video");
+  std::erase_if(expected, [](const auto& entry) { return entry.second.kind == 'o'; });
+  EXPECT_EQ(treeDiff(expected, subtree(resultTree(), "Video")), "");
+}
+
 // The system calls of a file's copy, with faults: a disk that fills up once a
 // file has 256 KiB written, and reads that fail for files whose name holds
 // "bad".

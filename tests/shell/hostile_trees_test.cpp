@@ -18,8 +18,8 @@
 #include <random>
 #include <thread>
 
+#include "paths/file_descriptor.h"
 #include "shell/collision_names.h"
-#include "shell/file_descriptor.h"
 #include "shell_fixture.h"
 #include "support/row_name.h"
 
@@ -156,7 +156,7 @@ std::string sparseData() {
 
 std::unique_ptr<Scene> prepareSparse(HostileTrees& test, const HostileRow&, std::string& skip) {
   const fs::path file = test.source() / "s.img";
-  const shell::Fd fd(open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  const devcollect::Fd fd(open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
   const std::string data = sparseData();
   if (!fd.valid() || ftruncate(fd.get(), kSparseSize) != 0 ||
       pwrite(fd.get(), data.data(), data.size(), kSparseData) != static_cast<ssize_t>(data.size())) {
@@ -174,7 +174,7 @@ void verifySparse(HostileTrees& test, const HostileRow&, const std::vector<Hosti
   EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), kSparseSize);
   EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, 2 * kMiB) << "the holes were filled in";
   // Holes read as zeros, as they do in the source: only the data can differ.
-  const shell::Fd fd(open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+  const devcollect::Fd fd(open(copy.c_str(), O_RDONLY | O_CLOEXEC));
   const off_t firstData = lseek(fd.get(), 0, SEEK_DATA);
   EXPECT_GE(firstData, static_cast<off_t>(kSparseData));
   const off_t afterData = lseek(fd.get(), static_cast<off_t>(kSparseData), SEEK_HOLE);
@@ -388,25 +388,25 @@ const std::string kDeepName(200, 'n');
 
 // The folder `levels` deep in a chain of kDeepName folders under `root`,
 // opened by descriptors (its path is longer than the system takes).
-shell::Fd openChain(const fs::path& root, int levels, bool create) {
-  shell::Fd fd(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+devcollect::Fd openChain(const fs::path& root, int levels, bool create) {
+  devcollect::Fd fd(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   for (int level = 0; level < levels && fd.valid(); ++level) {
     if (create) mkdirat(fd.get(), kDeepName.c_str(), 0755);
-    fd = shell::Fd(openat(fd.get(), kDeepName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    fd = devcollect::Fd(openat(fd.get(), kDeepName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   }
   return fd;
 }
 
 std::unique_ptr<Scene> prepareDeep(HostileTrees& test, const HostileRow&, std::string&) {
-  const shell::Fd bottom = openChain(test.source(), kDeepLevels, true);
+  const devcollect::Fd bottom = openChain(test.source(), kDeepLevels, true);
   EXPECT_TRUE(bottom.valid());
-  const shell::Fd leaf(openat(bottom.get(), "leaf.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  const devcollect::Fd leaf(openat(bottom.get(), "leaf.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
   EXPECT_EQ(write(leaf.get(), "leaf", 4), 4);
   EXPECT_EQ(mkdirat(bottom.get(), "gone", 0755), 0);
   // "gone" vanishes after it was listed and before it is copied.
   test.options.hooks.beforeEntry = [&test](const std::string& path) {
     if (!path.ends_with("/gone")) return;
-    const shell::Fd parent = openChain(test.source(), kDeepLevels, false);
+    const devcollect::Fd parent = openChain(test.source(), kDeepLevels, false);
     EXPECT_EQ(unlinkat(parent.get(), "gone", AT_REMOVEDIR), 0);
   };
   return nullptr;
@@ -416,9 +416,9 @@ void verifyDeep(HostileTrees& test, const HostileRow&, const std::vector<Hostile
   EXPECT_EQ(copies[0].run.result, kFileOpItemsSkipped);
   ASSERT_EQ(copies[0].errors.size(), 1u);
   EXPECT_EQ(copies[0].errors[0].code, std::errc::no_such_file_or_directory);
-  shell::Fd fd(open(test.copied().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  devcollect::Fd fd(open(test.copied().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   for (int level = 0; level < kDeepLevels; ++level) {
-    fd = shell::Fd(openat(fd.get(), kDeepName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    fd = devcollect::Fd(openat(fd.get(), kDeepName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(fd.valid()) << "the copy ends at depth " << level;
     struct stat st {};
     ASSERT_EQ(fstat(fd.get(), &st), 0);
@@ -426,7 +426,7 @@ void verifyDeep(HostileTrees& test, const HostileRow&, const std::vector<Hostile
   }
   struct stat st {};
   EXPECT_NE(fstatat(fd.get(), "gone", &st, AT_SYMLINK_NOFOLLOW), 0) << "an empty stand-in was left behind";
-  const shell::Fd leaf(openat(fd.get(), "leaf.txt", O_RDONLY | O_CLOEXEC));
+  const devcollect::Fd leaf(openat(fd.get(), "leaf.txt", O_RDONLY | O_CLOEXEC));
   char bytes[8] = {};
   EXPECT_EQ(read(leaf.get(), bytes, sizeof bytes), 4);
   EXPECT_STREQ(bytes, "leaf");
@@ -494,6 +494,31 @@ void verifySourceSwap(HostileTrees& test, const HostileRow&, const std::vector<H
   EXPECT_EQ(after.count("folder"), 0u) << "the folder that could not be copied is removed";
 }
 
+// --- The folder a source stands in, swapped for a link to the hostile
+// user's own after the path was resolved and before the copy began.
+
+std::unique_ptr<Scene> prepareResolvedSwap(HostileTrees& test, const HostileRow&, std::string&) {
+  writeFile(test.source() / "inner" / "file.txt", "the folder as resolved");
+  writeFile(test.outside() / "inner" / "secret.txt", "not to be copied");
+  const fs::path source = test.source();
+  const fs::path outside = test.outside();
+  const fs::path aside = test.drive('d') / "moved";
+  test.options.hooks.beforeEntry = [source, outside, aside](const std::string& path) {
+    if (path != (source / "inner").string() || fs::exists(aside)) return;
+    fs::rename(source, aside);
+    fs::create_symlink(outside, source);
+  };
+  return nullptr;
+}
+
+void verifyResolvedSwap(HostileTrees& test, const HostileRow&, const std::vector<HostileCopy>& copies) {
+  EXPECT_EQ(copies[0].run.result, kFileOpSuccess);
+  const Tree after = snapshot(test.result() / "inner");
+  EXPECT_EQ(after.count("secret.txt"), 0u) << "the copy followed the link swapped in";
+  ASSERT_EQ(after.count("file.txt"), 1u);
+  EXPECT_EQ(after.at("file.txt").content, "the folder as resolved");
+}
+
 const HostileRow kHostileRows[] = {
     {.name = "setuid file of another user",
      .prepare = prepareMode,
@@ -536,6 +561,10 @@ const HostileRow kHostileRows[] = {
      .prepare = prepareLateMount,
      .verify = verifyLateMount},
     {.name = "folders swapped for links while the copy runs", .prepare = prepareRace, .verify = verifyRace},
+    {.name = "the source's folder swapped for a link after the path was resolved",
+     .prepare = prepareResolvedSwap,
+     .verify = verifyResolvedSwap,
+     .source = "D:\\Hostile\\inner"},
     {.name = "source entries swapped for links after the listing",
      .prepare = prepareSourceSwap,
      .verify = verifySourceSwap},

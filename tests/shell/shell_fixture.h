@@ -22,12 +22,12 @@ namespace devcollect::testing {
 class TestWindows : public shell::ScriptedWindows {
  public:
   using ScriptedWindows::ScriptedWindows;
-  std::function<shell::Decision(const shell::ItemError&)> onItemError;
+  std::function<shell::ItemAnswer(const shell::ItemError&)> onItemError;
   std::vector<shell::ItemError> errors;
 
-  shell::Decision itemFailed(const shell::ItemError& error) override {
+  shell::ItemAnswer itemFailed(const shell::ItemError& error) override {
     errors.push_back(error);  // the engine asks one question at a time
-    const shell::Decision scripted = ScriptedWindows::itemFailed(error);
+    const shell::ItemAnswer scripted = ScriptedWindows::itemFailed(error);
     return onItemError ? onItemError(error) : scripted;
   }
 };

@@ -94,7 +94,7 @@ class StepOperation : public FakeOperation {
     return nullptr;
   }
 
-  std::vector<Decision> decisions;
+  std::vector<devcollect::shell::ItemAnswer> answers;
   std::vector<bool> progressUp;
 
  private:
@@ -106,7 +106,7 @@ class StepOperation : public FakeOperation {
         (void)windows_.confirmCreateFolder(step.path);
         break;
       case Ask::ItemError:
-        decisions.push_back(windows_.itemFailed(error));
+        answers.push_back(windows_.itemFailed(error));
         break;
       case Ask::Error:
         windows_.showError("'" + step.path + "' 경로를 찾을 수 없습니다.");
@@ -338,39 +338,36 @@ class ShellWindowsQtTest : public QObject {
     QCOMPARE(StepOperation::progressWindow(), static_cast<CopyProgressDialog*>(nullptr));
   }
 
-  // "이후 항목에도 같은 선택 적용": one question for many unreadable files.
+  // "이후 항목에도 같은 선택 적용": the window gives the tick with the answer
+  // (the copy then asks no more: its own tests), never with Try Again.
   void sameAnswerForTheRest_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("tick");
-    QTest::addColumn<int>("questions");
-    QTest::addColumn<QString>("decisions");
-    QTest::newRow("Skip for the rest") << QStringLiteral("건너뛰기(&S)") << true << 1 << "skip,skip,skip";
-    QTest::newRow("Cancel for the rest") << QStringLiteral("취소") << true << 1 << "cancel,cancel,cancel";
-    QTest::newRow("Skip, unticked") << QStringLiteral("건너뛰기(&S)") << false << 3 << "skip,skip,skip";
-    QTest::newRow("Try Again is never taken over")
-        << QStringLiteral("다시 시도(&R)") << true << 3 << "retry,retry,retry";
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Skip for the rest") << QStringLiteral("건너뛰기(&S)") << true << "skip for the rest";
+    QTest::newRow("Cancel for the rest") << QStringLiteral("취소") << true << "cancel for the rest";
+    QTest::newRow("Skip, unticked") << QStringLiteral("건너뛰기(&S)") << false << "skip";
+    QTest::newRow("Try Again is never for the rest") << QStringLiteral("다시 시도(&R)") << true << "retry";
   }
   void sameAnswerForTheRest() {
     QFETCH(QString, button);
     QFETCH(bool, tick);
-    QFETCH(int, questions);
-    QFETCH(QString, decisions);
+    QFETCH(QString, answer);
     QWidget owner;
     owner.show();
     QtShellWindows windows(&owner);
     BoxAnswerer answerer;
     answerer.tickCheckBox = tick;
     answerer.chooser = [&](QMessageBox& box) { return buttonNamed(box, button); };
-    const Step error{Step::Question, 0ms, Ask::ItemError};
-    StepOperation operation(windows, {error, error, error});
+    StepOperation operation(windows, {{Step::Question, 0ms, Ask::ItemError}});
     windows.performWithProgress(operation);
-    QCOMPARE(int(answerer.seen().size()), questions);
+    QCOMPARE(int(answerer.seen().size()), 1);
     QCOMPARE(answerer.seen()[0].checkBox, QStringLiteral("이후 항목에도 같은 선택 적용(&A)"));
-    QStringList made;
-    for (const Decision d : operation.decisions) {
-      made << (d == Decision::Skip ? "skip" : d == Decision::Cancel ? "cancel" : "retry");
-    }
-    QCOMPARE(made.join(QLatin1Char(',')), decisions);
+    QCOMPARE(int(operation.answers.size()), 1);
+    const devcollect::shell::ItemAnswer given = operation.answers[0];
+    QString made = given.decision == Decision::Skip ? "skip" : given.decision == Decision::Cancel ? "cancel" : "retry";
+    if (given.forTheRest) made += " for the rest";
+    QCOMPARE(made, answer);
   }
 
   // The copy's error window read as a person reads it: Tab goes round the

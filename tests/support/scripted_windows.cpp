@@ -11,7 +11,9 @@ std::optional<AnswerScript> AnswerScript::parse(std::string_view answers) {
   while (!answers.empty()) {
     const std::size_t comma = answers.find(',');
     const std::string word(answers.substr(0, comma));
-    if (word != "yes" && word != "no" && word != "retry" && word != "skip" && word != "cancel") return std::nullopt;
+    if (word != "yes" && word != "no" && word != "retry" && word != "skip" && word != "skip-rest" && word != "cancel") {
+      return std::nullopt;
+    }
     script.answers.push_back(word);
     answers = comma == std::string_view::npos ? std::string_view{} : answers.substr(comma + 1);
   }
@@ -43,14 +45,14 @@ bool ScriptedWindows::confirmCreateFolder(const std::string& folder) {
   return answer != "no";
 }
 
-Decision ScriptedWindows::itemFailed(const ItemError& error) {
+ItemAnswer ScriptedWindows::itemFailed(const ItemError& error) {
   std::lock_guard lock(mutex_);
   const std::string answer = nextAnswer().value_or("skip");
   log_.push_back("item error: " + error.path + ": " + describeStep(error.step) + " " + describeCause(error) + " -> " +
                  answer);
   if (answer == "retry" || answer == "yes") return Decision::TryAgain;
   if (answer == "cancel" || answer == "no") return Decision::Cancel;
-  return Decision::Skip;
+  return {Decision::Skip, answer == "skip-rest"};
 }
 
 void ScriptedWindows::showError(const std::string& message) {
@@ -65,7 +67,7 @@ class BorrowedWindows : public ShellWindows {
   explicit BorrowedWindows(ShellWindows& windows) : windows_(windows) {}
   void performWithProgress(RunningOperation& operation) override { windows_.performWithProgress(operation); }
   bool confirmCreateFolder(const std::string& folder) override { return windows_.confirmCreateFolder(folder); }
-  Decision itemFailed(const ItemError& error) override { return windows_.itemFailed(error); }
+  ItemAnswer itemFailed(const ItemError& error) override { return windows_.itemFailed(error); }
   void showError(const std::string& message) override { windows_.showError(message); }
 
  private:

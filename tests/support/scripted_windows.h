@@ -14,8 +14,9 @@
 namespace devcollect::shell {
 
 // The answers, taken in order by the windows that ask: "yes"/"no" for the
-// question, "retry"/"skip"/"cancel" for item errors. When they run out, the
-// question is answered yes and every item error skip.
+// question, "retry"/"skip"/"cancel" for item errors, and "skip-rest" for Skip
+// with "the same for the rest" ticked. When they run out, the question is
+// answered yes and every item error skip.
 struct AnswerScript {
   std::vector<std::string> answers;
 
@@ -33,7 +34,7 @@ class ScriptedWindows : public ShellWindows {
   // once that thread has ended.
   void performWithProgress(RunningOperation& operation) override;
   [[nodiscard]] bool confirmCreateFolder(const std::string& folder) override;
-  [[nodiscard]] Decision itemFailed(const ItemError& error) override;
+  [[nodiscard]] ItemAnswer itemFailed(const ItemError& error) override;
   void showError(const std::string& message) override;
 
   // One line per window shown: "question: ...", "item error: ...", "error: ...".

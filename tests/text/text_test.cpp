@@ -143,6 +143,19 @@ TEST_P(CheckTable, TellsTheEncoding) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, CheckTable, ::testing::ValuesIn(kCheckCases), devcollect::testing::RowName());
 
+// The checks skip ASCII many bytes at a time: the first byte of 0x80 or
+// above is found wherever it stands in or after such a stretch.
+TEST(AsciiPrefixLength, EndsAtTheFirstHighByteWhereverItStands) {
+  for (const std::size_t size : {0, 1, 7, 8, 9, 63, 64, 65, 130}) {
+    for (std::size_t high = 0; high <= size; ++high) {
+      std::string s(size, 'a');
+      if (high < size) s[high] = '\x80';
+      if (high + 1 < size) s.back() = '\xFF';
+      EXPECT_EQ(asciiPrefixLength(s), high) << "size " << size;
+    }
+  }
+}
+
 TEST(Cp949CharLength, ALeadByteWithNothingAfterItStandsAlone) {
   EXPECT_EQ(cp949CharLength(kHangulCp949, 0), 2u);
   EXPECT_EQ(cp949CharLength(kHangulCp949, 3), 1u);

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
       drives = argv[++i];
     } else if (arg == "--answers") {
       auto parsed = shell::AnswerScript::parse(argv[++i]);
-      if (!parsed) return usage("answers are yes, no, retry, skip or cancel");
+      if (!parsed) return usage("answers are yes, no, retry, skip, skip-rest or cancel");
       script = *parsed;
     } else {
       operands.emplace_back(arg);

@@ -1,6 +1,6 @@
 #include "paths/windows_path.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "paths/case_fold.h"
+#include "paths/folder_reader.h"
 #include "paths/shown_text.h"
 #include "paths/wildcard.h"
 #include "text/ansi_text.h"
@@ -30,38 +31,36 @@ std::string joinPath(const std::string& base, const std::vector<std::string>& pa
   return out.empty() ? "/" : out;
 }
 
-bool existsNoFollow(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
+// Opens `name` in the open folder `dir` as a folder to walk through (links
+// followed, as a path is); not valid when it is no folder.
+Fd openFolder(int dir, const std::string& name) {
+  return Fd(openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
+// A second descriptor of the open `fd`, for an entry that outlives the walk.
+Fd duplicate(int fd) { return Fd(fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
 
-// Names in `dir` (not "." or "..") for which `accept` holds.
+// Names in the open folder `dir` (not "." or "..") for which `accept` holds.
 template <typename Accept>
-std::vector<std::string> listMatching(const std::string& dir, Accept accept) {
+std::vector<std::string> listMatching(int dir, Accept accept) {
   std::vector<std::string> names;
-  std::unique_ptr<DIR, DirCloser> d(opendir(dir.c_str()));
-  if (!d) return names;
-  while (const dirent* e = readdir(d.get())) {
-    const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    if (accept(name)) names.emplace_back(name);
-  }
+  const Fd listing(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing.valid()) return names;
+  FolderReader reader(listing.get());
+  (void)reader.each([&](const FolderEntry& entry) {
+    if (accept(entry.view())) names.emplace_back(entry.view());
+  });
   std::sort(names.begin(), names.end());
   return names;
 }
 
 enum class Match { Found, Missing, Ambiguous };
 
-// Finds `component` in `dir`: as written, else the one entry equal to it
-// without regard to case.
-Match findComponent(const std::string& dir, const std::string& component, std::string& found) {
-  std::string candidate = dir;
-  if (candidate.back() != '/') candidate += '/';
-  if (existsNoFollow(candidate + component)) {
+// Finds `component` in the open folder `dir`: as written, else the one entry
+// equal to it without regard to case.
+Match findComponent(int dir, const std::string& component, std::string& found) {
+  struct stat st {};
+  if (fstatat(dir, component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     found = component;
     return Match::Found;
   }
@@ -77,12 +76,39 @@ PathError makeError(std::string_view windowsPath, PathProblem problem) {
   return PathError{std::string(windowsPath), problem};
 }
 
-// A path on its way from the Windows form to a Linux one.
+// A path on its way from the Windows form to a Linux one, holding open each
+// folder it went through.
 struct Walk {
   std::string floor = "/";         // or a drive's folder: ".." never climbs above it
+  Fd floorFolder;                  // the floor, open
   std::vector<std::string> parts;  // the components below the floor resolved so far
-  bool windowsNames = true;        // false for a Linux path: names keep trailing dots and spaces
+  // folders[i] is parts[i] open, while the parts are existing folders: fewer
+  // than parts once the walk has gone past what exists or into a file.
+  std::vector<Fd> folders;
+  bool windowsNames = true;  // false for a Linux path: names keep trailing dots and spaces
   [[nodiscard]] std::string path() const { return joinPath(floor, parts); }
+  // The open folder the next component is looked up in; -1 past what exists.
+  [[nodiscard]] int here() const {
+    if (folders.size() < parts.size()) return -1;
+    return folders.empty() ? floorFolder.get() : folders.back().get();
+  }
+  // The folder that holds the last part, open; -1 past what exists.
+  [[nodiscard]] int aboveLast() const {
+    if (parts.empty() || folders.size() + 1 < parts.size()) return -1;
+    return parts.size() == 1 ? floorFolder.get() : folders[parts.size() - 2].get();
+  }
+  void push(std::string name) {
+    const int dir = here();
+    if (dir >= 0) {
+      Fd folder = openFolder(dir, name);
+      if (folder.valid()) folders.push_back(std::move(folder));
+    }
+    parts.push_back(std::move(name));
+  }
+  void pop() {
+    parts.pop_back();
+    if (folders.size() > parts.size()) folders.pop_back();
+  }
 };
 
 // One component as the walk hands it on.
@@ -100,9 +126,11 @@ std::string_view withoutTrailingDotsAndSpaces(std::string_view name) {
 // Looks `name` up in the folder the walk has reached and, when found,
 // appends the entry's name to walk.parts.
 Match descend(Walk& walk, std::string_view name) {
+  const int dir = walk.here();
+  if (dir < 0) return Match::Missing;
   std::string found;
-  const Match match = findComponent(walk.path(), std::string(name), found);
-  if (match == Match::Found) walk.parts.push_back(std::move(found));
+  const Match match = findComponent(dir, std::string(name), found);
+  if (match == Match::Found) walk.push(std::move(found));
   return match;
 }
 
@@ -125,9 +153,12 @@ std::optional<PathProblem> start(std::string_view& path, const DriveMap& drives,
     const auto folder = drives.findDrive(path[0]);
     if (!folder) return PathProblem::NoSuchDrive;
     walk.floor = folder->string();
+    walk.floorFolder = openFolder(AT_FDCWD, walk.floor);
+    if (!walk.floorFolder.valid()) return PathProblem::NoSuchDrive;
     path.remove_prefix(2);
     return std::nullopt;
   }
+  walk.floorFolder = openFolder(AT_FDCWD, "/");
   if (!path.empty() && path[0] == '/') {
     walk.windowsNames = false;
     return std::nullopt;
@@ -136,7 +167,7 @@ std::optional<PathProblem> start(std::string_view& path, const DriveMap& drives,
   const auto cwd = std::filesystem::current_path(ec);
   if (ec) return PathProblem::NotFound;
   for (const auto& part : cwd.relative_path()) {
-    if (!part.empty()) walk.parts.push_back(part.string());
+    if (!part.empty()) walk.push(part.string());
   }
   return std::nullopt;
 }
@@ -163,7 +194,7 @@ std::optional<PathError> walkPath(std::string_view windowsPath, const DriveMap& 
     const std::string_view written = components[i];
     if (written == ".") continue;
     if (written == "..") {
-      if (!walk.parts.empty()) walk.parts.pop_back();
+      if (!walk.parts.empty()) walk.pop();
       continue;
     }
     const std::string_view name = walk.windowsNames ? withoutTrailingDotsAndSpaces(written) : written;
@@ -259,18 +290,33 @@ Lookup resolveExisting(std::string_view windowsPath, const DriveMap& drives, Wil
     if (c.last && wildcards == Wildcards::Expand && hasWildcard(c.written)) {
       // A pattern keeps its trailing dots: "*." means names without one.
       const WildcardPattern pattern(c.written);
-      const std::string dir = at.path();
+      const int dir = at.here();
+      if (dir < 0) return PathProblem::NotFound;
+      const std::string folder = at.path();
       for (auto& name : listMatching(dir, [&](std::string_view n) { return pattern.matches(n); })) {
-        lookup.linuxPaths.push_back(joinPath(dir, {std::move(name)}));
+        std::string linuxPath = joinPath(folder, {name});
+        lookup.entries.push_back(NamedEntry{duplicate(dir), std::move(name), linuxPath});
+        lookup.linuxPaths.push_back(std::move(linuxPath));
       }
       return lookup.linuxPaths.empty() ? std::optional(PathProblem::NotFound) : std::nullopt;
     }
     return problemOf(descend(at, c.name));
   });
+  if (!lookup.error && lookup.entries.empty()) {
+    const int above = walk.aboveLast();
+    if (above >= 0) {
+      lookup.entries.push_back(NamedEntry{duplicate(above), walk.parts.back(), walk.path()});
+    } else {
+      // The floor itself ("D:\", "/"): named in the folder above it.
+      const std::filesystem::path floor(walk.floor);
+      const std::string name = floor.filename().empty() ? "." : floor.filename().string();
+      lookup.entries.push_back(NamedEntry{openFolder(AT_FDCWD, floor.parent_path().string()), name, walk.path()});
+    }
+    lookup.linuxPaths.push_back(walk.path());
+  }
   if (lookup.error) {
     lookup.linuxPaths.clear();
-  } else if (lookup.linuxPaths.empty()) {
-    lookup.linuxPaths.push_back(walk.path());
+    lookup.entries.clear();
   }
   return lookup;
 }
@@ -296,6 +342,14 @@ Target resolveTarget(std::string_view windowsPath, const DriveMap& drives) {
   if (!target.error) {
     target.linuxPath = walk.path();
     target.exists = walk.parts.size() <= missingFrom;
+    // The deepest existing folder: where the open folders end, unless a
+    // component that exists is no folder (then nothing can be made below it).
+    const std::size_t opened = walk.folders.size();
+    const std::size_t existing = std::min(walk.parts.size(), missingFrom);
+    if (opened >= existing) {
+      target.deepest = duplicate(opened == 0 ? walk.floorFolder.get() : walk.folders[opened - 1].get());
+      target.missing.assign(walk.parts.begin() + static_cast<std::ptrdiff_t>(opened), walk.parts.end());
+    }
   }
   return target;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "paths/file_descriptor.h"
 #include "profile/profile_lookup.h"
 
 namespace devcollect::profile {
@@ -17,18 +18,17 @@ class ProfileFile final : public ByteSource {
  public:
   // Looks the path up and opens the file. May throw std::bad_alloc.
   explicit ProfileFile(LPCSTR windowsPath);
-  ~ProfileFile() override;
   ProfileFile(const ProfileFile&) = delete;
   ProfileFile& operator=(const ProfileFile&) = delete;
 
   // False when the path names nothing, a folder, a device, a FIFO, or a file
   // that cannot be opened.
-  [[nodiscard]] bool opened() const { return fd_ >= 0; }
+  [[nodiscard]] bool opened() const { return fd_.valid(); }
   // The next bytes, up to the size at opening; none when reading failed.
   [[nodiscard]] std::optional<std::size_t> read(std::span<char> out) override;
 
  private:
-  int fd_ = -1;
+  Fd fd_;
   std::uint64_t left_ = 0;  // bytes still to read
 };
 

@@ -11,8 +11,14 @@ namespace devcollect::profile {
 namespace {
 
 // Chunks of this size: large enough that reading costs few calls, small
-// enough to stay in the cache while it is scanned.
+// enough to stay in the cache while it is scanned. The chunk starts on a
+// page: the kernel's copy into a buffer that starts off a page boundary is
+// several times slower on some processors. It is placed in a buffer a page
+// larger, not allocated aligned: the allocator maps an aligned block of this
+// size afresh for every lookup, and faulting its pages in took a quarter of
+// a lookup in a file of a few megabytes.
 constexpr std::size_t kChunkSize = 256 * 1024;
+constexpr std::size_t kPageSize = 4096;
 
 // Copies `value` cut to the buffer, never splitting a double-byte character.
 DWORD placeValue(std::string_view value, LPSTR buffer, DWORD size) {
@@ -57,12 +63,15 @@ DWORD placeNothing(bool list, LPCSTR defaultValue, LPSTR buffer, DWORD size) {
 // The answer the file gives; none when it has none or cannot be read.
 ProfileAnswer readAnswer(ByteSource& file, const ProfileQuery& query) {
   ProfileScanner scanner(query);
-  const std::unique_ptr<char[]> chunk(new char[kChunkSize]);  // not cleared: read() fills it
+  std::size_t space = kChunkSize + kPageSize;
+  const std::unique_ptr<char[]> buffer(new char[space]);  // not cleared: read() fills it
+  void* start = buffer.get();
+  const std::span chunk(static_cast<char*>(std::align(kPageSize, kChunkSize, start, space)), kChunkSize);
   while (!scanner.settled()) {
-    const auto count = file.read(std::span(chunk.get(), kChunkSize));
+    const auto count = file.read(chunk);
     if (!count) return std::nullopt;
     if (*count == 0) break;
-    scanner.feed(std::string_view(chunk.get(), *count));
+    scanner.feed(std::string_view(chunk.data(), *count));
   }
   return scanner.finish();
 }

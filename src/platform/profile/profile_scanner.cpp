@@ -1,5 +1,6 @@
 #include "profile/profile_scanner.h"
 
+#include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -58,6 +59,13 @@ class Track {
     }
   }
 
+  // False when no heading whose name starts at `nameOnward` (what the text
+  // holds from there) can change this track: it is looking for a section
+  // that the name cannot be.
+  [[nodiscard]] bool headingMayMatter(std::string_view nameOnward) const {
+    return state_ != State::Before || mode_ == Mode::Sections || mayStartWithName(nameOnward, section_);
+  }
+
   // An entry or a key without a value, in the section this track is in.
   void entry(const ProfileLine& line) {
     if (mode_ == Mode::Keys) {
@@ -109,26 +117,58 @@ std::string_view withoutLeadingBlanks(std::string_view s) {
   return s.substr(static_cast<std::size_t>(trimmed.data() - s.data()));
 }
 
-// Index of the first CR or LF in `text` from `from` on; text.size() when none.
-std::size_t findLineEnd(std::string_view text, std::size_t from) {
+// Where a scan for a byte stopped, and whether a byte of 0x80 or above may
+// stand before that: the answer errs only towards true, so false means that
+// every byte passed is ASCII.
+struct ScanStop {
+  std::size_t at;
+  bool mayBeHigh;
+};
+
+// The first byte of `text` from `from` on that is `A` or `B` (at text.size()
+// when none is), noting in the same pass whether a byte of 0x80 or above
+// came before it.
+template <char A, char B = A>
+ScanStop scanFor(std::string_view text, std::size_t from) {
   const char* p = text.data();
   const std::size_t n = text.size();
   std::size_t i = from;
+  bool high = false;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: lines are short and files long, so a call of
-  // memchr per line end would cost more than the search.
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  // Sixty-four bytes at a time, with one test per block for a hit: lines are
+  // short and files long, so a call of memchr per byte found, and a second
+  // pass for the encoding, would cost more than the search.
+  auto load = [p](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+  auto hits = [](__m128i v) {
+    const __m128i a = _mm_cmpeq_epi8(v, _mm_set1_epi8(A));
+    if constexpr (A == B) return a;
+    return _mm_or_si128(a, _mm_cmpeq_epi8(v, _mm_set1_epi8(B)));
+  };
+  auto mask = [](__m128i v) { return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))); };
+  __m128i seen = _mm_setzero_si128();  // the bytes passed, or-ed: bit 7 set when one was high
+  for (; i + 64 <= n; i += 64) {
+    const __m128i v0 = load(i), v1 = load(i + 16), v2 = load(i + 32), v3 = load(i + 48);
+    seen = _mm_or_si128(seen, _mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3)));
+    const __m128i h0 = hits(v0), h1 = hits(v1), h2 = hits(v2), h3 = hits(v3);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(h0, h1), _mm_or_si128(h2, h3))) != 0) {
+      const std::uint64_t found = mask(h0) | mask(h1) << 16 | mask(h2) << 32 | mask(h3) << 48;
+      return {i + static_cast<std::size_t>(__builtin_ctzll(found)), _mm_movemask_epi8(seen) != 0};
+    }
   }
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = load(i);
+    seen = _mm_or_si128(seen, v);
+    if (const std::uint64_t found = mask(hits(v)); found != 0) {
+      return {i + static_cast<std::size_t>(__builtin_ctzll(found)), _mm_movemask_epi8(seen) != 0};
+    }
+  }
+  high = _mm_movemask_epi8(seen) != 0;
 #endif
   for (; i < n; ++i) {
-    if (p[i] == '\r' || p[i] == '\n') return i;
+    if (p[i] == A || p[i] == B) return {i, high};
+    high = high || static_cast<unsigned char>(p[i]) >= 0x80;
   }
-  return n;
+  return {n, high};
 }
 
 }  // namespace
@@ -189,9 +229,10 @@ class ProfileScanner::Impl {
   [[nodiscard]] bool plainIsUtf8() const {
     return utf8Check_.valid() && (utf8Check_.sawLongSequence() || !cp949Check_.valid());
   }
-  [[nodiscard]] bool linesMatter() const {
-    return (cp949Possible() && !cp949_.done()) || (unicodePossible() && !unicode_.done());
-  }
+  // A track is live while its encoding is possible and its answer open.
+  [[nodiscard]] bool cp949Live() const { return cp949Possible() && !cp949_.done(); }
+  [[nodiscard]] bool unicodeLive() const { return unicodePossible() && !unicode_.done(); }
+  [[nodiscard]] bool linesMatter() const { return cp949Live() || unicodeLive(); }
   [[nodiscard]] bool cp949ValidityMatters() const { return !utf8Check_.failed() && !utf8Check_.sawLongSequence(); }
 
   // Settles the form from the first bytes (head_), dropping a mark.
@@ -223,35 +264,123 @@ class ProfileScanner::Impl {
       feedText(decoded_);
       return;
     }
-    if (form_ == Form::Plain) {
-      if (cp949ValidityMatters()) cp949Check_.feed(bytes);
-      if (!utf8Check_.failed()) utf8Check_.feed(bytes);
-    }
-    if (!linesMatter()) return;  // only the encoding is still open
     feedText(bytes);
   }
 
-  // Splits text into lines. A line ends at CR or LF; a run of them makes
-  // blank lines, which are skipped anyway.
+  // Some track that still reads the file is in a section it searches.
+  [[nodiscard]] bool entriesMatter() const {
+    return (cp949Live() && cp949_.wantsEntries()) || (unicodeLive() && unicode_.wantsEntries());
+  }
+
+  // Splits text into lines for the tracks and, in a plain file, feeds the
+  // encoding checks in the same pass. While no track is in a section it
+  // searches, only a heading can change the answer: the pass then skips to
+  // the next '[' that starts a line. The checks are given only the stretches
+  // that may hold a byte of 0x80 or above or that go on with a character
+  // begun before: other ASCII changes neither check.
   void feedText(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-      const std::size_t end = findLineEnd(text, pos);
-      const std::string_view piece = text.substr(pos, end - pos);
-      if (end == text.size()) {
-        keepPartial(piece);
-        return;
-      }
-      if (partial_.empty()) {
-        line(piece);
-      } else {
-        keepPartial(piece);
-        line(partial_);
-        partial_.clear();
-      }
-      pos = end + 1;
-      if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;  // CR LF: one line end
+    text_ = text;
+    pos_ = 0;
+    checked_ = 0;
+    while (pos_ < text_.size() && linesMatter()) {
+      if (partial_.empty() && !entriesMatter() && !skipToHeading()) break;
+      readLine();
     }
+    if (pos_ < text_.size()) mayBeHigh_ = true;  // the rest was not scanned
+    checkUpTo(text_.size());
+  }
+
+  // Hands the line at pos_ to the tracks when it ends in this text, else
+  // keeps its start for the next. A line ends at CR or LF; a run of them
+  // makes blank lines, which are skipped anyway.
+  void readLine() {
+    const ScanStop stop = scanFor<'\r', '\n'>(text_, pos_);
+    mayBeHigh_ = mayBeHigh_ || stop.mayBeHigh;
+    const std::string_view piece = text_.substr(pos_, stop.at - pos_);
+    if (stop.at == text_.size()) {
+      keepPartial(piece);
+      pos_ = stop.at;
+      return;
+    }
+    pos_ = stop.at + 1;
+    if (text_[stop.at] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;  // CR LF: one line end
+    checkUpTo(pos_);  // so that the line is read in the encodings its bytes leave open
+    if (partial_.empty()) {
+      line(piece);
+    } else {
+      keepPartial(piece);
+      line(partial_);
+      partial_.clear();
+    }
+  }
+
+  // Moves pos_ to the next '[' that starts a line (only blanks before it in
+  // its line) and may change the answer, and returns true; or to the end of
+  // the text. The lines passed change nothing.
+  bool skipToHeading() {
+    const std::size_t from = pos_;
+    for (std::size_t at = from;;) {
+      const ScanStop stop = scanFor<'['>(text_, at);
+      mayBeHigh_ = mayBeHigh_ || stop.mayBeHigh;
+      if (stop.at == text_.size()) break;
+      if (onlyBlanksBefore(from, stop.at) && headingMayMatter(stop.at)) {
+        noteSkipped(from, stop.at);
+        inTextLine_ = false;
+        pos_ = stop.at;
+        return true;
+      }
+      at = stop.at + 1;
+    }
+    noteSkipped(from, text_.size());
+    inTextLine_ = !onlyBlanksBefore(from, text_.size());
+    pos_ = text_.size();
+    return false;
+  }
+
+  // Whether the line that starts with the '[' at `open` can change the
+  // answer, as far as the text shows. After the first heading, a line that
+  // opens a section no live track lists or searches changes nothing; nor
+  // does a line that is no heading.
+  [[nodiscard]] bool headingMayMatter(std::size_t open) const {
+    if (!headingSeen_) return true;
+    std::size_t name = open + 1;
+    while (name < text_.size() && isBlank(text_[name]) && text_[name] != '\r' && text_[name] != '\n') ++name;
+    const std::string_view nameOnward = text_.substr(name);
+    return (cp949Live() && cp949_.headingMayMatter(nameOnward)) ||
+           (unicodeLive() && unicode_.headingMayMatter(nameOnward));
+  }
+
+  // True when the line that `at` stands in holds only blanks before `at`.
+  // The skip began at `from`; what the line held before that, inTextLine_
+  // says.
+  [[nodiscard]] bool onlyBlanksBefore(std::size_t from, std::size_t at) const {
+    for (std::size_t i = at; i > from; --i) {
+      const char c = text_[i - 1];
+      if (c == '\r' || c == '\n') return true;
+      if (!isBlank(c)) return false;
+    }
+    return !inTextLine_;
+  }
+
+  // Lines skipped before the first heading: with anything but blanks in
+  // them, the section of the empty name exists.
+  void noteSkipped(std::size_t from, std::size_t to) {
+    if (!headingSeen_ && !unheadedLines_) unheadedLines_ = !trimBlanks(text_.substr(from, to - from)).empty();
+  }
+
+  // Feeds the checks the bytes of the text up to `end` that they have not
+  // had yet.
+  void checkUpTo(std::size_t end) {
+    if (form_ != Form::Plain || end <= checked_) return;
+    const bool cp949 = cp949ValidityMatters();
+    const bool utf8 = !utf8Check_.failed();
+    if (mayBeHigh_ || (cp949 && cp949Check_.inCharacter()) || (utf8 && utf8Check_.inCharacter())) {
+      const std::string_view bytes = text_.substr(checked_, end - checked_);
+      if (cp949) cp949Check_.feed(bytes);
+      if (utf8) utf8Check_.feed(bytes);
+    }
+    checked_ = end;
+    mayBeHigh_ = false;
   }
 
   // The start of a line that goes on in the next chunk.
@@ -264,12 +393,11 @@ class ProfileScanner::Impl {
     if (text.size() > kLineLimit) text = withoutLeadingBlanks(text).substr(0, kLineLimit);
     const std::string_view trimmed = trimBlanks(text);
     if (trimmed.empty()) return;
-    const bool cp949 = cp949Possible() && !cp949_.done();
-    const bool unicode = unicodePossible() && !unicode_.done();
-    if (isHeading(trimmed)) {
-      const ProfileLine heading = parseLine(trimmed);
-      if (cp949) cp949_.heading(heading.name, unheadedLines_);
-      if (unicode) unicode_.heading(heading.name, unheadedLines_);
+    const bool cp949 = cp949Live();
+    const bool unicode = unicodeLive();
+    if (const auto name = headingName(trimmed)) {
+      if (cp949) cp949_.heading(*name, unheadedLines_);
+      if (unicode) unicode_.heading(*name, unheadedLines_);
       headingSeen_ = true;
       return;
     }
@@ -293,6 +421,18 @@ class ProfileScanner::Impl {
   std::string partial_;  // the line being read, when it started in an earlier chunk
   bool headingSeen_ = false;
   bool unheadedLines_ = false;
+  // The text being split (during feedText only), where the split stands, and
+  // how far the checks have had it.
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::size_t checked_ = 0;
+  // Whether the bytes scanned since checked_ may hold one of 0x80 or above.
+  // Nothing is known before the first scan; and the first check makes code
+  // page 949's table, which fails where the system lacks the conversion (the
+  // lookup then gives the default, whatever the file holds).
+  bool mayBeHigh_ = true;
+  // A skip ended inside a line that holds more than blanks: no heading.
+  bool inTextLine_ = false;
 };
 
 ProfileScanner::ProfileScanner(const ProfileQuery& query) : impl_(std::make_unique<Impl>(query)) {}

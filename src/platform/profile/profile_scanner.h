@@ -3,7 +3,10 @@
 // any size, and only the line being read is kept, so memory stays flat in
 // the file's size. The encoding is settled at the end (see private_profile.h
 // for the rules): until then the lookup runs as code page 949 and as UTF-8
-// side by side, and the answer of the encoding that wins is given.
+// side by side, and the answer of the encoding that wins is given. Each
+// chunk is scanned once for both: the encoding checks are given only the
+// stretches that may hold bytes of 0x80 or above, and lines that cannot
+// change the answer are passed over without being taken apart.
 
 #include <cstddef>
 #include <memory>

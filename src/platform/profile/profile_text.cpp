@@ -1,11 +1,11 @@
 #include "profile/profile_text.h"
 
+#include <algorithm>
+
 #include "text/ansi_text.h"
 
 namespace devcollect::profile {
 namespace {
-
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == '\x1a'; }  // TAB LF VT FF CR
 
 char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -33,17 +33,17 @@ std::string_view trimBlanks(std::string_view s) {
   return s;
 }
 
-bool isHeading(std::string_view trimmedLine) {
-  return !trimmedLine.empty() && trimmedLine.front() == '[' && trimmedLine.find(']') != std::string_view::npos;
+std::optional<std::string_view> headingName(std::string_view trimmedLine) {
+  if (trimmedLine.empty() || trimmedLine.front() != '[') return std::nullopt;
+  const std::size_t close = trimmedLine.rfind(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return cutAtNul(trimBlanks(trimmedLine.substr(1, close - 1)));
 }
 
 ProfileLine parseLine(std::string_view line) {
   line = trimBlanks(line);
   if (line.empty()) return {};
-  if (isHeading(line)) {
-    const std::size_t close = line.rfind(']');
-    return {LineKind::Heading, cutAtNul(trimBlanks(line.substr(1, close - 1))), {}};
-  }
+  if (const auto name = headingName(line)) return {LineKind::Heading, *name, {}};
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return {LineKind::KeyOnly, cutAtNul(line), {}};
   return {LineKind::Entry, cutAtNul(trimBlanks(line.substr(0, equals))), cutAtNul(trimBlanks(line.substr(equals + 1)))};
@@ -54,6 +54,14 @@ bool namesEqual(std::string_view a, std::string_view b, TextEncoding encoding) {
   return forEachByte(a, encoding, [&](std::size_t i, bool foldable) {
     return foldable ? foldAscii(a[i]) == foldAscii(b[i]) : a[i] == b[i];
   });
+}
+
+bool mayStartWithName(std::string_view text, std::string_view name) {
+  const std::size_t n = std::min(text.size(), name.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (text[i] == '\r' || text[i] == '\n' || foldAscii(text[i]) != foldAscii(name[i])) return false;
+  }
+  return true;
 }
 
 std::string_view unquote(std::string_view value) {

@@ -31,18 +31,28 @@ struct ProfileLine {
 // around the key and the value, and cuts names and values at a NUL byte.
 [[nodiscard]] ProfileLine parseLine(std::string_view line);
 
-// True when `line` (trimmed) is a heading: it starts with '[' and holds a ']'.
-[[nodiscard]] bool isHeading(std::string_view trimmedLine);
+// The name of the section that `line` (trimmed) opens, when it is a heading:
+// it starts with '[' and holds a ']'. None for any other line.
+[[nodiscard]] std::optional<std::string_view> headingName(std::string_view trimmedLine);
 
 // True when two names are equal without regard to the case of ASCII letters,
 // in the encoding given (code page 949: trail bytes are compared exactly).
 [[nodiscard]] bool namesEqual(std::string_view a, std::string_view b, TextEncoding encoding);
 
+// False when the name that a line gives from the start of `text` on (`text`
+// holds the rest of the line and maybe more) cannot be `name` in either
+// encoding: within name.size() bytes, `text` ends its line or differs from
+// `name` even without regard to ASCII case. True when it may be.
+[[nodiscard]] bool mayStartWithName(std::string_view text, std::string_view name);
+
 // A value of two bytes or more that begins and ends with the same quote (' or
 // ") without those two bytes; any other value as it is.
 [[nodiscard]] std::string_view unquote(std::string_view value);
 
-// Removes the profile blanks (TAB, LF, VT, FF, CR, 0x1A, space) at both ends.
+// True for the profile blanks: TAB, LF, VT, FF, CR, 0x1A and space.
+[[nodiscard]] constexpr bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == '\x1a'; }
+
+// Removes the profile blanks at both ends.
 [[nodiscard]] std::string_view trimBlanks(std::string_view s);
 
 }  // namespace devcollect::profile

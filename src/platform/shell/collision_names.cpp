@@ -2,11 +2,9 @@
 
 #include <fcntl.h>
 
-#include <array>
-
 #include "paths/case_fold.h"
-#include "shell/file_descriptor.h"
-#include "shell/folder_listing.h"
+#include "paths/file_descriptor.h"
+#include "paths/folder_reader.h"
 
 namespace devcollect::shell {
 
@@ -33,12 +31,8 @@ ExistingNames ExistingNames::of(int dir) {
   // A descriptor of its own: the listing moves its offset.
   const Fd listing(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!listing.valid()) return names;
-  std::array<char, kListingBuffer> buffer;  // filled by getdents64
-  for (;;) {
-    const ssize_t n = getdents64(listing.get(), buffer.data(), buffer.size());
-    if (n <= 0) break;
-    forEachEntry(buffer.data(), n, [&](const dirent64&, std::string_view name) { names.add(name); });
-  }
+  paths::FolderReader reader(listing.get());
+  (void)reader.each([&](const paths::FolderEntry& entry) { names.add(entry.view()); });
   return names;
 }
 

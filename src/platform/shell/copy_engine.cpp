@@ -11,6 +11,7 @@
 #include "shell/first_error.h"
 #include "shell/totals_scan.h"
 #include "shell/tree_copy.h"
+#include "shell/worker_thread.h"
 
 namespace devcollect::shell {
 namespace {
@@ -46,50 +47,42 @@ unsigned workerCount(unsigned requested) {
 CopyEngine::CopyEngine(CopyOptions options) : options_(std::move(options)) {}
 CopyEngine::~CopyEngine() = default;
 
-CopyOutcome CopyEngine::copy(const std::vector<std::string>& sources, const std::string& destination,
-                             CopyDelegate& delegate) {
+CopyOutcome CopyEngine::copy(const std::vector<paths::NamedEntry>& sources, int destination,
+                             const std::string& destinationPath, CopyDelegate& delegate) {
   allowAllDescriptors();
   FirstError errors;
-  // In a catch block on any thread of the copy: the policy of the header.
-  auto fail = [&]() noexcept {
-    errors.capture();
-    cancel_ = true;
-  };
   TreeCopy tree(options_, progress_, cancel_, delegate, errors, workerCount(options_.threads));
   bool opened = false;
   try {
-    opened = tree.openDestination(destination, sources.size());
+    opened = tree.openDestination(destination, destinationPath, sources.size());
   } catch (...) {
-    fail();
+    tree.fail();
   }
   if (opened) {
     std::atomic<bool> copyEnded{false};
-    std::thread scanner;
-    try {
-      scanner = std::thread([&] {
-        try {
-          // Only on idle cores: on few cores the totals may come late, the copy not.
-          const sched_param idle{};
-          pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-          scanTotals(sources, ScanBounds{tree.destination(), tree.createdFolders()}, progress_, copyEnded,
-                     options_.hooks);
-        } catch (...) {
-          fail();
-        }
-      });
-    } catch (...) {
-      // No thread for the scan: the totals come at the end.
-    }
+    // Only on idle cores: on few cores the totals may come late, the copy not.
+    // Where no thread can be started, they come at the end.
+    WorkerThread scanner(
+        [&] {
+          try {
+            const sched_param idle{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+            scanTotals(sources, ScanBounds{tree.destination(), tree.createdFolders()}, progress_, copyEnded,
+                       options_.hooks);
+          } catch (...) {
+            tree.fail();
+          }
+        },
+        {}, WithoutThread::Skip);
     try {
       tree.copySources(sources);
     } catch (...) {
-      fail();
+      tree.fail();
     }
     tree.finishSources();
     // Without any worker the queue still has to be emptied, of what a cancel leaves.
     if (tree.joinWorkers() == 0) tree.work();
     copyEnded = true;
-    if (scanner.joinable()) scanner.join();
   }
   progress_.itemsTotal = std::max(progress_.itemsTotal.load(), progress_.itemsDone.load());
   progress_.bytesTotal = std::max(progress_.bytesTotal.load(), progress_.bytesDone.load());

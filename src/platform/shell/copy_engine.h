@@ -5,8 +5,8 @@
 // cannot be copied.
 //
 // One copy, in order:
-//   1. Open the destination folder once; from here on nothing is looked up
-//      by a full path (tree_copy.h says how).
+//   1. Open the destination folder, found once by the path layer; from here
+//      on nothing is looked up by a full path (tree_copy.h says how).
 //   2. Start the scan (its own thread, on idle cores), which adds up the
 //      totals while the copy already runs; they are final when it ends.
 //   3. Take the sources in order on the calling thread: a folder gets its new
@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "paths/windows_path.h"
 #include "shell/copy_errors.h"
 #include "shell/copy_progress.h"
 #include "shell/entry_copy.h"
@@ -51,7 +52,7 @@ namespace devcollect::shell {
 class CopyDelegate {
  public:
   virtual ~CopyDelegate() = default;
-  [[nodiscard]] virtual Decision itemFailed(const ItemError& error) = 0;
+  [[nodiscard]] virtual ItemAnswer itemFailed(const ItemError& error) = 0;
 };
 
 struct CopyOptions {
@@ -73,13 +74,15 @@ class CopyEngine {
   CopyEngine(const CopyEngine&) = delete;
   CopyEngine& operator=(const CopyEngine&) = delete;
 
-  // Copies each of `sources` (absolute Linux paths; a symbolic link is
-  // followed, one that leads nowhere is copied as a link) into the existing
-  // folder `destination`. Returns when everything has been copied, skipped or
-  // cancelled; raises the first exception of any of its threads after all
-  // have ended (see above). One copy per engine at a time.
-  [[nodiscard]] CopyOutcome copy(const std::vector<std::string>& sources, const std::string& destination,
-                                 CopyDelegate& delegate);
+  // Copies each of `sources` (entries the path layer found, each named in
+  // its open folder; a symbolic link is followed, one that leads nowhere is
+  // copied as a link) into the open folder `destination` (O_PATH will do),
+  // whose Linux path `destinationPath` names it in messages. Returns when
+  // everything has been copied, skipped or cancelled; raises the first
+  // exception of any of its threads after all have ended (see above). One
+  // copy per engine at a time.
+  [[nodiscard]] CopyOutcome copy(const std::vector<paths::NamedEntry>& sources, int destination,
+                                 const std::string& destinationPath, CopyDelegate& delegate);
 
   // Asks the running copy to stop; safe from any thread at any time. The copy
   // looks at it before every entry and every 16 MiB. A copy started after it

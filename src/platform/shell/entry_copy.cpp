@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "shell/file_descriptor.h"
+#include "paths/file_descriptor.h"
 #include "shell/file_io.h"
 #include "shell/temporary_names.h"
 
@@ -94,6 +94,22 @@ EntryResult nameFailed(ItemStep step, const NameAttempt& attempt, const TargetEn
   return targetFailed(step, attempt.error, target.dir, attempt.name, drive);
 }
 
+// One regular file being copied: its open source and status, the permission
+// bits its copy gets, and where the copy goes.
+struct FileCopy {
+  int src;
+  const struct stat& st;
+  mode_t mode;  // source & 0777 & ~umask
+  const TargetEntry& target;
+  EntryContext& context;
+  const std::string& shownPath;  // the source as the hooks get it
+  std::string* createdName;      // receives the name the copy got, when given
+
+  void created(const std::string& name) const {
+    if (createdName != nullptr) *createdName = name;
+  }
+};
+
 // Bytes counted into the progress for a file whose copy may still fail:
 // taken back out unless the copy is kept.
 class CountedBytes {
@@ -115,15 +131,15 @@ class CountedBytes {
 // The moving of one file's bytes, from the current offsets of both files.
 class Transfer {
  public:
-  Transfer(int src, int dst, EntryContext& context, const std::string& sourcePath, CountedBytes& counted)
-      : src_(src), dst_(dst), context_(context), sourcePath_(sourcePath), counted_(counted) {}
+  Transfer(const FileCopy& file, int dst, CountedBytes& counted)
+      : src_(file.src), dst_(dst), context_(file.context), shownPath_(file.shownPath), counted_(counted) {}
 
   // Counts `n` more bytes of the file as done (copied, or a hole passed).
   void advance(std::uint64_t n) {
     if (n == 0) return;
     counted_.count += n;
     context_.progress.bytesDone.fetch_add(n, std::memory_order_relaxed);
-    if (context_.hooks.afterChunk) context_.hooks.afterChunk(sourcePath_, counted_.count);
+    if (context_.hooks.afterChunk) context_.hooks.afterChunk(shownPath_, counted_.count);
   }
 
   // Copies `length` bytes (kToEnd: to the end of the source); `ended` is set
@@ -267,7 +283,7 @@ class Transfer {
   int src_;
   int dst_;
   EntryContext& context_;
-  const std::string& sourcePath_;
+  const std::string& shownPath_;
   CountedBytes& counted_;
   bool rangeCalls_ = true;         // copy_file_range is used for this pair of files
   bool rangeWorked_ = false;       // it has moved bytes for them
@@ -338,11 +354,13 @@ EntryResult copyExtents(int src, int dst, std::uint64_t size, Transfer& transfer
   return transfer.extendTo(end);
 }
 
-// Moves the bytes of the regular file `src` (status `st`) into `dst`.
-EntryResult copyBytes(int src, int dst, const struct stat& st, EntryContext& context, const std::string& sourcePath,
-                      CountedBytes& counted) {
+// Moves the bytes of the file into `dst`.
+EntryResult copyBytes(const FileCopy& file, int dst, CountedBytes& counted) {
+  const int src = file.src;
+  const struct stat& st = file.st;
+  EntryContext& context = file.context;
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  Transfer transfer(src, dst, context, sourcePath, counted);
+  Transfer transfer(file, dst, counted);
 
   if (context.target.clone.load(std::memory_order_relaxed) != Support::No && size > 0) {
     if (fileIo().cloneFile(src, dst) == 0) {
@@ -503,75 +521,76 @@ bool reallyEmpty(int src) {
 // An empty file has no half-written state to hide, so it is created under its
 // name at once: no unnamed file, no link-in (which on ext4 also spares the
 // orphan list its lock).
-EntryResult createEmptyFile(const struct stat& st, mode_t wanted, const TargetEntry& target, EntryContext& context,
-                            std::string* createdName) {
+EntryResult createEmptyFile(const FileCopy& file) {
+  const TargetEntry& target = file.target;
+  TargetDrive& drive = file.context.target;
   Fd out;
   const NameAttempt made = createUnderFreeName(target, EntryKind::File, [&](const std::string& candidate) {
-    out.reset(openat(target.dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, wanted));
+    out.reset(openat(target.dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, file.mode));
     return out.valid() ? 0 : errno;
   });
-  if (made.error != 0) return nameFailed(ItemStep::CreateTarget, made, target, context.target);
-  // The kernel applied the umask to `wanted`, which has it applied already.
-  if (const int error = finishModeAndTime(out.get(), wanted, wanted, st.st_mtim, context.target); error != 0) {
+  if (made.error != 0) return nameFailed(ItemStep::CreateTarget, made, target, drive);
+  // The kernel applied the umask to the mode, which has it applied already.
+  if (const int error = finishModeAndTime(out.get(), file.mode, file.mode, file.st.st_mtim, drive); error != 0) {
     unlinkat(target.dir, made.name.c_str(), 0);
     return EntryResult::failed(ItemStep::FinishTarget, error, Side::Target);
   }
-  if (createdName != nullptr) *createdName = made.name;
+  file.created(made.name);
   return EntryResult::done();
 }
 
-// Copies the open regular file `src` (status `st`) as an unnamed file linked
-// in when complete. Sets `unsupported` when the file system has no unnamed files.
-EntryResult copyAsUnnamed(int src, const struct stat& st, mode_t wanted, const TargetEntry& target,
-                          EntryContext& context, const std::string& sourcePath, std::string* createdName,
-                          bool& unsupported) {
+// Copies the file as an unnamed file linked in when complete. Sets
+// `unsupported` when the file system has no unnamed files.
+EntryResult copyAsUnnamed(const FileCopy& file, bool& unsupported) {
+  const TargetEntry& target = file.target;
+  TargetDrive& drive = file.context.target;
   // An unnamed file that is closed unlinked vanishes: nothing to clean up.
-  Fd out(fileIo().openUnnamed(target.dir, wanted));
+  Fd out(fileIo().openUnnamed(target.dir, file.mode));
   if (!out.valid()) {
     const int error = errno;
     unsupported = error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
-    return targetFailed(ItemStep::CreateTarget, error, target.dir, std::string(target.name), context.target);
+    return targetFailed(ItemStep::CreateTarget, error, target.dir, std::string(target.name), drive);
   }
-  context.target.unnamedFiles.store(Support::Yes, std::memory_order_relaxed);
-  CountedBytes counted(context.progress);
-  EntryResult result = copyBytes(src, out.get(), st, context, sourcePath, counted);
+  drive.unnamedFiles.store(Support::Yes, std::memory_order_relaxed);
+  CountedBytes counted(file.context.progress);
+  EntryResult result = copyBytes(file, out.get(), counted);
   if (!result.isDone()) return result;
-  if (const int error = finishModeAndTime(out.get(), wanted, wanted, st.st_mtim, context.target); error != 0) {
+  if (const int error = finishModeAndTime(out.get(), file.mode, file.mode, file.st.st_mtim, drive); error != 0) {
     return EntryResult::failed(ItemStep::FinishTarget, error, Side::Target);
   }
   const NameAttempt linked = createUnderFreeName(target, EntryKind::File, [&](const std::string& candidate) {
-    return linkUnnamed(out.get(), target.dir, candidate, context.target);
+    return linkUnnamed(out.get(), target.dir, candidate, drive);
   });
-  if (linked.error != 0) return nameFailed(ItemStep::FinishTarget, linked, target, context.target);
+  if (linked.error != 0) return nameFailed(ItemStep::FinishTarget, linked, target, drive);
   counted.keep();
-  if (createdName != nullptr) *createdName = linked.name;
+  file.created(linked.name);
   return EntryResult::done();
 }
 
-// Copies the open regular file `src` under a hidden temporary name, renamed
-// when complete.
-EntryResult copyAsTemporary(int src, const struct stat& st, mode_t wanted, const TargetEntry& target,
-                            EntryContext& context, const std::string& sourcePath, std::string* createdName) {
+// Copies the file under a hidden temporary name, renamed when complete.
+EntryResult copyAsTemporary(const FileCopy& file) {
+  const TargetEntry& target = file.target;
+  TargetDrive& drive = file.context.target;
   TemporaryFile temp(target.dir);
   if (const int error = temp.create(); error != 0) {
-    return targetFailed(ItemStep::CreateTarget, error, target.dir, std::string(target.name), context.target);
+    return targetFailed(ItemStep::CreateTarget, error, target.dir, std::string(target.name), drive);
   }
-  CountedBytes counted(context.progress);
-  EntryResult result = copyBytes(src, temp.fd(), st, context, sourcePath, counted);
+  CountedBytes counted(file.context.progress);
+  EntryResult result = copyBytes(file, temp.fd(), counted);
   if (!result.isDone()) return result;
-  if (const int error = finishModeAndTime(temp.fd(), wanted, 0600 & ~context.umask, st.st_mtim, context.target);
-      error != 0) {
+  const mode_t createdMode = 0600 & ~file.context.umask;
+  if (const int error = finishModeAndTime(temp.fd(), file.mode, createdMode, file.st.st_mtim, drive); error != 0) {
     return EntryResult::failed(ItemStep::FinishTarget, error, Side::Target);
   }
   temp.close();
   const NameAttempt renamed = createUnderFreeName(target, EntryKind::File, [&](const std::string& candidate) {
-    return finishTemporary(target, temp.name(), candidate, context.target);
+    return finishTemporary(target, temp.name(), candidate, drive);
   });
-  if (renamed.error != 0) return nameFailed(ItemStep::FinishTarget, renamed, target, context.target);
+  if (renamed.error != 0) return nameFailed(ItemStep::FinishTarget, renamed, target, drive);
   temp.renamed();
-  keepTimeOverRename(target.dir, renamed.name, st.st_mtim, context.target);
+  keepTimeOverRename(target.dir, renamed.name, file.st.st_mtim, drive);
   counted.keep();
-  if (createdName != nullptr) *createdName = renamed.name;
+  file.created(renamed.name);
   return EntryResult::done();
 }
 
@@ -616,7 +635,7 @@ int readLinkTarget(int dir, const char* name, std::string& target) {
 }  // namespace
 
 EntryResult copyFileEntry(const SourceEntry& source, const TargetEntry& target, EntryContext& context,
-                          const std::string& sourcePath, std::string* createdName) {
+                          std::string* createdName) {
   // O_NONBLOCK: an entry that became a FIFO must not block the open.
   const int noFollow = source.link == SourceLink::Follow ? 0 : O_NOFOLLOW;
   const Fd src(openat(source.dir, source.name, O_RDONLY | noFollow | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -625,18 +644,19 @@ EntryResult copyFileEntry(const SourceEntry& source, const TargetEntry& target, 
   if (fstat(src.get(), &st) != 0) return EntryResult::failed(ItemStep::OpenSource, errno, Side::Source);
   if (!S_ISREG(st.st_mode)) return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, Side::Source);
 
-  const mode_t wanted = st.st_mode & 0777 & ~context.umask;
+  const FileCopy file{src.get(),        st,         st.st_mode & 0777 & ~context.umask, target, context,
+                      source.shownPath, createdName};
   if (st.st_size == 0 && (source.emptySize == EmptySize::IsEmpty || reallyEmpty(src.get()))) {
-    return createEmptyFile(st, wanted, target, context, createdName);
+    return createEmptyFile(file);
   }
   if (auto refused = beyondTheDrive(st, target, context.target)) return std::move(*refused);
   if (context.target.unnamedFiles.load(std::memory_order_relaxed) != Support::No) {
     bool unsupported = false;
-    EntryResult result = copyAsUnnamed(src.get(), st, wanted, target, context, sourcePath, createdName, unsupported);
+    EntryResult result = copyAsUnnamed(file, unsupported);
     if (!unsupported) return result;
     context.target.unnamedFiles.store(Support::No, std::memory_order_relaxed);
   }
-  return copyAsTemporary(src.get(), st, wanted, target, context, sourcePath, createdName);
+  return copyAsTemporary(file);
 }
 
 EntryResult copyLinkEntry(const SourceEntry& source, const TargetEntry& target, TargetDrive& drive,

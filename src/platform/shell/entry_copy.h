@@ -41,6 +41,9 @@ struct CopyHooks {
   std::function<void(const std::string& sourcePath, std::uint64_t bytesCopied)> afterChunk;
   // The scan of the totals is about to list this folder.
   std::function<void(const std::string& folderPath)> beforeScanFolder;
+
+  // True when a hook wants the path of each entry copied.
+  [[nodiscard]] bool watchEntries() const { return beforeEntry || afterChunk; }
 };
 
 struct EntryContext {
@@ -83,12 +86,16 @@ enum class SourceLink { Follow, Copy };
 // or may hide content (/proc, FUSE): then the file is read to its end.
 enum class EmptySize { MayHideContent, IsEmpty };
 
-// The entry to copy: `name` in the open folder `dir`.
+// The entry to copy: `name` in the open folder `dir`; `shownPath` is its
+// path for the hooks (empty where none watches).
 struct SourceEntry {
   int dir = -1;
   const char* name = "";
   SourceLink link = SourceLink::Copy;
   EmptySize emptySize = EmptySize::MayHideContent;
+  const std::string& shownPath = kNoPath;
+
+  static inline const std::string kNoPath;
 };
 
 // Whose folder a copy is made in: the destination, where others may write
@@ -107,10 +114,10 @@ struct TargetEntry {
 };
 
 // Copies the regular file `source` into `target`; anything but a regular
-// file is UnsupportedType. `sourcePath` names the file for the hooks. On
-// success `createdName` (when given) receives the name it got.
+// file is UnsupportedType. On success `createdName` (when given) receives
+// the name it got.
 [[nodiscard]] EntryResult copyFileEntry(const SourceEntry& source, const TargetEntry& target, EntryContext& context,
-                                        const std::string& sourcePath, std::string* createdName = nullptr);
+                                        std::string* createdName = nullptr);
 
 // Copies the symbolic link `source` into `target` as a link with the same
 // target text. On success `createdName` (when given) receives its name.

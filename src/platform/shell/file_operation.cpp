@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 
+#include "paths/file_descriptor.h"
 #include "paths/shown_text.h"
-#include "shell/file_descriptor.h"
 #include "shell/folder_id.h"
 #include "shell/shell_api.h"
 #include "text/ansi_text.h"
@@ -25,7 +25,7 @@ class NoWindows : public ShellWindows {
     std::cerr << "devcollect: the destination folder " << folder << " does not exist\n";
     return false;
   }
-  Decision itemFailed(const ItemError& error) override {
+  ItemAnswer itemFailed(const ItemError& error) override {
     std::cerr << "devcollect: " << error.path << ": " << describeStep(error.step) << ' ' << describeCause(error)
               << '\n';
     return Decision::Cancel;
@@ -49,33 +49,46 @@ std::vector<std::string> parseNameList(LPCSTR list) {
   return names;
 }
 
-// The folder `path` and every folder above it up to the root, by device and
-// inode: a folder reached through a link or a bind mount is the same folder.
-std::vector<FolderId> foldersUpFrom(const std::string& path) {
+// The open folder `folder` and every folder above it up to the root, by
+// device and inode: a folder reached through a link or a bind mount is the
+// same folder.
+std::vector<FolderId> foldersUpFrom(int folder) {
   std::vector<FolderId> folders;
-  Fd folder(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Fd at(fcntl(folder, F_DUPFD_CLOEXEC, 0));
   struct stat st {};
-  while (folder.valid() && fstat(folder.get(), &st) == 0) {
+  while (at.valid() && fstat(at.get(), &st) == 0) {
     const FolderId id = FolderId::of(st);
     if (!folders.empty() && folders.back() == id) break;  // the root is its own parent
     folders.push_back(id);
-    folder = Fd(openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    at = Fd(openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
   return folders;
 }
 
 // True when `source` is a folder and one of `folders`.
-bool isOneOf(const std::string& source, const std::vector<FolderId>& folders) {
+bool isOneOf(const paths::NamedEntry& source, const std::vector<FolderId>& folders) {
   struct stat st {};
-  if (stat(source.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (fstatat(source.folder.get(), source.name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode)) return false;
   return std::find(folders.begin(), folders.end(), FolderId::of(st)) != folders.end();
+}
+
+// Makes the folders `missing`, each in the one before, the first in the open
+// folder `folder`, which then is the last one made. 0 or an errno value.
+int makeFolders(Fd& folder, const std::vector<std::string>& missing) {
+  for (const auto& name : missing) {
+    if (mkdirat(folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    Fd made(openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!made.valid()) return errno;
+    folder = std::move(made);
+  }
+  return 0;
 }
 
 // Passes the engine's questions on to the windows.
 class WindowsDelegate : public CopyDelegate {
  public:
   explicit WindowsDelegate(ShellWindows& windows) : windows_(windows) {}
-  Decision itemFailed(const ItemError& error) override { return windows_.itemFailed(error); }
+  ItemAnswer itemFailed(const ItemError& error) override { return windows_.itemFailed(error); }
 
  private:
   ShellWindows& windows_;
@@ -153,18 +166,18 @@ void CopyOperation::execute() {
 
 int CopyOperation::resolveAndCopy() {
   // 1. Every source must name something before anything is copied.
-  std::vector<std::string> linuxSources;
+  std::vector<paths::NamedEntry> found;
   for (const auto& source : sources_) {
-    const auto lookup = paths::resolveExisting(source, drives_);
+    auto lookup = paths::resolveExisting(source, drives_);
     if (!lookup.ok()) {
       windows_.showError(paths::describe(*lookup.error));
       return kFileOpSourceNotFound;
     }
-    linuxSources.insert(linuxSources.end(), lookup.linuxPaths.begin(), lookup.linuxPaths.end());
+    std::move(lookup.entries.begin(), lookup.entries.end(), std::back_inserter(found));
   }
 
   // 2. The destination folder, created when the user agrees.
-  const auto target = paths::resolveTarget(destination_, drives_);
+  auto target = paths::resolveTarget(destination_, drives_);
   if (!target.ok()) {
     windows_.showError(paths::describe(*target.error));
     return kFileOpDestinationNotFound;
@@ -173,26 +186,24 @@ int CopyOperation::resolveAndCopy() {
   if (!target.exists) {
     if (!windows_.confirmCreateFolder(shownTarget)) return kFileOpCancelled;
     if (engine_.cancelRequested()) return kFileOpCancelled;
-    std::error_code ec;
-    std::filesystem::create_directories(target.linuxPath, ec);
-    if (ec) {
-      windows_.showError("'" + shownTarget + "' 폴더를 만들 수 없습니다. " +
-                         describeCause(ItemError{ItemStep::CreateTarget, shownTarget, ec, {}}));
+    const int error = target.deepest.valid() ? makeFolders(target.deepest, target.missing) : ENOTDIR;
+    if (error != 0) {
+      const ItemError cause{ItemStep::CreateTarget, shownTarget, {error, std::generic_category()}, {}};
+      windows_.showError("'" + shownTarget + "' 폴더를 만들 수 없습니다. " + describeCause(cause));
       return kFileOpDestinationNotFound;
     }
   }
-  struct stat st {};
-  if (stat(target.linuxPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (!target.deepest.valid()) {
     windows_.showError("'" + shownTarget + "'은(는) 폴더가 아니므로 그 안에 복사할 수 없습니다.");
     return kFileOpDestinationIsFile;
   }
 
   // 3. A folder cannot be copied into itself, under whatever path it shows.
-  const std::vector<FolderId> targetAndAbove = foldersUpFrom(target.linuxPath);
-  for (const auto& source : linuxSources) {
+  const std::vector<FolderId> targetAndAbove = foldersUpFrom(target.deepest.get());
+  for (const auto& source : found) {
     if (isOneOf(source, targetAndAbove)) {
       windows_.showError("대상 폴더가 원본 폴더 안에 있으므로 복사할 수 없습니다.\n원본: " +
-                         paths::displayPath(source, drives_) + "\n대상: " + shownTarget);
+                         paths::displayPath(source.linuxPath, drives_) + "\n대상: " + shownTarget);
       return kFileOpDestinationInSource;
     }
   }
@@ -200,7 +211,7 @@ int CopyOperation::resolveAndCopy() {
   // 4. The copy.
   if (engine_.cancelRequested()) return kFileOpCancelled;
   WindowsDelegate delegate(windows_);
-  const CopyOutcome outcome = engine_.copy(linuxSources, target.linuxPath, delegate);
+  const CopyOutcome outcome = engine_.copy(found, target.deepest.get(), target.linuxPath, delegate);
   anyAborted_ = outcome.cancelled || outcome.skipped > 0;
   if (outcome.cancelled) return kFileOpCancelled;
   if (outcome.skipped > 0) return kFileOpItemsSkipped;

@@ -13,10 +13,10 @@ std::string childPath(const std::string& folder, std::string_view name) {
   return path;
 }
 
-unsigned char entryType(int dir, const dirent64& entry, struct stat* status) {
-  if (entry.d_type != DT_UNKNOWN && status == nullptr) return entry.d_type;
+unsigned char entryType(int dir, const paths::FolderEntry& entry, struct stat* status) {
+  if (entry.type != DT_UNKNOWN && status == nullptr) return entry.type;
   struct stat st {};
-  if (fstatat(dir, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+  if (fstatat(dir, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
   if (status != nullptr) *status = st;
   if (S_ISDIR(st.st_mode)) return DT_DIR;
   if (S_ISLNK(st.st_mode)) return DT_LNK;

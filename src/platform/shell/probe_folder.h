@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "shell/file_descriptor.h"
+#include "paths/file_descriptor.h"
 
 namespace devcollect::shell {
 

@@ -62,17 +62,17 @@ SpaceGate::ExclusiveWrite::~ExclusiveWrite() {
 }
 
 EntryResult copyFileEntrySharingSpace(SpaceGate& gate, const SourceEntry& source, const TargetEntry& target,
-                                      EntryContext& context, const std::string& sourcePath, std::string* createdName) {
+                                      EntryContext& context, std::string* createdName) {
   {
     const SpaceGate::SharedWrite write(gate);
-    EntryResult result = copyFileEntry(source, target, context, sourcePath, createdName);
+    EntryResult result = copyFileEntry(source, target, context, createdName);
     if (!outOfSpace(result) || !write.overlapped()) return result;
   }
   // The failed copy has freed its space. The others finish the files they are
   // writing, start no new ones, and this copy gets what is left.
   const SpaceGate::ExclusiveWrite alone(gate);
   if (context.cancel.load(std::memory_order_relaxed)) return EntryResult::cancelled();
-  return copyFileEntry(source, target, context, sourcePath, createdName);
+  return copyFileEntry(source, target, context, createdName);
 }
 
 }  // namespace devcollect::shell

@@ -70,6 +70,6 @@ class SpaceGate {
 // hooks of `context` run inside the gate: they must not wait for another copy.
 [[nodiscard]] EntryResult copyFileEntrySharingSpace(SpaceGate& gate, const SourceEntry& source,
                                                     const TargetEntry& target, EntryContext& context,
-                                                    const std::string& sourcePath, std::string* createdName = nullptr);
+                                                    std::string* createdName = nullptr);
 
 }  // namespace devcollect::shell

@@ -2,71 +2,68 @@
 
 #include <fcntl.h>
 
-#include <array>
 #include <memory>
 
-#include "shell/file_descriptor.h"
+#include "paths/file_descriptor.h"
 #include "shell/folder_listing.h"
 
 namespace devcollect::shell {
 namespace {
 
-// A folder still to list: `name` in the open folder `parent`, or the path
-// itself for a source.
+// A folder still to list: `name` in the open folder `parent`; a source
+// named by the caller is followed when it is a link.
 struct PendingFolder {
   std::shared_ptr<const Fd> parent;
   std::string name;
   std::string path;  // only when there is a hook: a path per folder would weigh on a deep tree
+  bool follow = false;
 };
 
 }  // namespace
 
-void scanTotals(const std::vector<std::string>& sources, const ScanBounds& bounds, CopyProgress& progress,
+void scanTotals(const std::vector<paths::NamedEntry>& sources, const ScanBounds& bounds, CopyProgress& progress,
                 const std::atomic<bool>& stop, const CopyHooks& hooks) {
   std::vector<PendingFolder> folders;
   for (const auto& source : sources) {
     struct stat st {};
-    if (stat(source.c_str(), &st) == 0) {
+    if (fstatat(source.folder.get(), source.name.c_str(), &st, 0) == 0) {
       if (S_ISDIR(st.st_mode)) {
-        folders.push_back(PendingFolder{nullptr, source, source});
+        auto parent = std::make_shared<const Fd>(fcntl(source.folder.get(), F_DUPFD_CLOEXEC, 0));
+        folders.push_back(PendingFolder{std::move(parent), source.name, source.linuxPath, true});
       } else {
         progress.bytesTotal.fetch_add(static_cast<std::uint64_t>(st.st_size), std::memory_order_relaxed);
       }
     }
     progress.itemsTotal.fetch_add(1, std::memory_order_relaxed);
   }
-  std::array<char, kListingBuffer> buffer;  // filled by getdents64
   while (!folders.empty()) {
     if (stop.load(std::memory_order_relaxed)) return;
     PendingFolder next = std::move(folders.back());
     folders.pop_back();
     if (hooks.beforeScanFolder) hooks.beforeScanFolder(next.path);
-    // A source given by the caller is followed; a link inside is an entry.
+    const int noFollow = next.follow ? 0 : O_NOFOLLOW;
     auto fd = std::make_shared<const Fd>(
-        next.parent ? openat(next.parent->get(), next.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                    : open(next.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        openat(next.parent->get(), next.name.c_str(), O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC));
     next.parent.reset();
     struct stat st {};
     if (!fd->valid() || fstat(fd->get(), &st) != 0) continue;
     const FolderId id = FolderId::of(st);
     if (id == bounds.destination || bounds.created.contains(id)) continue;
     std::uint64_t items = 0, bytes = 0;
-    for (;;) {
-      const ssize_t n = getdents64(fd->get(), buffer.data(), buffer.size());
-      if (n <= 0) break;
-      forEachEntry(buffer.data(), n, [&](const dirent64& entry, std::string_view name) {
-        ++items;
-        // Sizes need the status; folders are known from the listing alone.
-        struct stat entryStatus {};
-        const bool needStatus = entry.d_type == DT_REG || entry.d_type == DT_UNKNOWN;
-        const unsigned char type = entryType(fd->get(), entry, needStatus ? &entryStatus : nullptr);
-        if (type == DT_REG) bytes += static_cast<std::uint64_t>(entryStatus.st_size);
-        if (type == DT_DIR) {
-          folders.push_back(PendingFolder{fd, std::string(name),
-                                          hooks.beforeScanFolder ? childPath(next.path, name) : std::string()});
-        }
-      });
-    }
+    paths::FolderReader reader(fd->get());
+    (void)reader.each([&](const paths::FolderEntry& entry) {
+      ++items;
+      // Sizes need the status; folders are known from the listing alone.
+      struct stat entryStatus {};
+      const bool needStatus = entry.type == DT_REG || entry.type == DT_UNKNOWN;
+      const unsigned char type = entryType(fd->get(), entry, needStatus ? &entryStatus : nullptr);
+      if (type == DT_REG) bytes += static_cast<std::uint64_t>(entryStatus.st_size);
+      if (type == DT_DIR) {
+        folders.push_back(PendingFolder{fd, std::string(entry.view()),
+                                        hooks.beforeScanFolder ? childPath(next.path, entry.view()) : std::string(),
+                                        false});
+      }
+    });
     progress.itemsTotal.fetch_add(items, std::memory_order_relaxed);
     progress.bytesTotal.fetch_add(bytes, std::memory_order_relaxed);
   }

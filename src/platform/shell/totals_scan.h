@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "paths/windows_path.h"
 #include "shell/copy_progress.h"
 #include "shell/entry_copy.h"
 #include "shell/folder_id.h"
@@ -19,13 +20,13 @@ struct ScanBounds {
   const FolderSet& created;
 };
 
-// Adds the entries and bytes under `sources` (absolute paths; a link given
-// as a source is followed, links inside are not) to `progress`, one folder at
+// Adds the entries and bytes under `sources` (each named in its open folder;
+// a link given as a source is followed, links inside are not) to `progress`, one folder at
 // a time, walking by directory descriptors. Folders that cannot be read are
 // left out. Sets `progress.totalsFinal` when it has seen everything; returns
 // early, totals not final, once `stop` is set. Calls `hooks.beforeScanFolder`
 // before each folder; what that throws passes through.
-void scanTotals(const std::vector<std::string>& sources, const ScanBounds& bounds, CopyProgress& progress,
+void scanTotals(const std::vector<paths::NamedEntry>& sources, const ScanBounds& bounds, CopyProgress& progress,
                 const std::atomic<bool>& stop, const CopyHooks& hooks);
 
 }  // namespace devcollect::shell

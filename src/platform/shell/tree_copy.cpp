@@ -23,33 +23,31 @@ std::string siblingPath(const std::string& path, std::string_view name) {
   return slash == std::string::npos ? std::string(name) : childPath(path.substr(0, slash + 1), name);
 }
 
-// The folder a path names an entry of, and the entry's name there.
-std::pair<std::string, std::string> splitPath(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return {".", path};
-  std::string name = path.substr(slash + 1);
-  return {slash == 0 ? "/" : path.substr(0, slash), name.empty() ? "." : name};
-}
-
 }  // namespace
+
+// What only a source that the caller named has.
+struct NamedSource {
+  Fd folder;         // the folder it stands in
+  std::string path;  // its Linux path, for messages and hooks
+};
 
 // A folder of the copy: alive until everything under it is done, when it gets
 // its source's mode and time.
 struct FolderNode {
-  std::shared_ptr<FolderNode> parent;  // null for a source the caller named
-  Fd sourceParent;                     // for such a source: the folder it stands in
-  SourceLink link = SourceLink::Copy;  // such a source is followed when it is a link
-  std::string srcName;                 // in the parent's source folder
-  std::string dstName;                 // the folder made for it in the parent's copy
-  FolderId made;                       // that folder as it stood right after it was made
-  bool replaced = false;               // it was swapped for another entry: not ours to remove
-  std::string sourcePath;              // for such a source: its path as the caller gave it
-  Fd src, dst;                         // open from its listing until everything under it is done
-  std::atomic<int> pending{1};         // the listing, its handed-out batches, its sub-folders
+  std::shared_ptr<FolderNode> parent;               // null for a source the caller named
+  std::unique_ptr<NamedSource> named;               // only for such a source, which is followed when it is a link
+  std::string srcName;                              // in the parent's source folder
+  std::string dstName;                              // the folder made for it in the parent's copy
+  FolderId made;                                    // that folder as it stood right after it was made
+  bool replaced = false;                            // it was swapped for another entry: not ours to remove
+  Fd src, dst;                                      // open from its listing until everything under it is done
+  std::atomic<int> pending{1};                      // the listing, its handed-out batches, its sub-folders
   EmptySize emptySize = EmptySize::MayHideContent;  // of its source's file system
   bool haveMetadata = false;
   mode_t mode = 0;
   timespec mtime{};
+
+  [[nodiscard]] SourceLink link() const { return named ? SourceLink::Follow : SourceLink::Copy; }
 };
 
 TreeCopy::TreeCopy(const CopyOptions& options, CopyProgress& progress, std::atomic<bool>& cancel,
@@ -66,10 +64,14 @@ TreeCopy::TreeCopy(const CopyOptions& options, CopyProgress& progress, std::atom
         try {
           work();
         } catch (...) {
-          errors_.capture();  // the policy of copy_engine.h
-          cancel_ = true;
+          fail();
         }
       }) {}
+
+void TreeCopy::fail() noexcept {
+  errors_.capture();
+  cancel_ = true;
+}
 
 TreeCopy::~TreeCopy() = default;
 
@@ -78,20 +80,23 @@ std::string TreeCopy::display(const std::string& linuxPath) const {
 }
 
 Decision TreeCopy::ask(const ItemError& error) {
+  if (skipTheRest_.load(std::memory_order_relaxed)) return Decision::Skip;
   std::lock_guard lock(questionMutex_);
   if (cancel_.load()) return Decision::Cancel;
+  if (skipTheRest_.load()) return Decision::Skip;  // answered while this one waited
   // Set while the question holds the lock: the others wait on the lock.
   asking_ = true;
-  Decision decision = Decision::Cancel;
+  ItemAnswer answer = Decision::Cancel;
   try {
-    decision = delegate_.itemFailed(error);
+    answer = delegate_.itemFailed(error);
   } catch (...) {
     asking_ = false;
     throw;
   }
+  if (answer.decision == Decision::Skip && answer.forTheRest) skipTheRest_ = true;
+  if (answer.decision == Decision::Cancel) cancel_ = true;
   asking_ = false;
-  if (decision == Decision::Cancel) cancel_ = true;
-  return decision;
+  return answer.decision;
 }
 
 void TreeCopy::waitWhileAsking() {
@@ -104,7 +109,7 @@ std::string TreeCopy::pathOf(const FolderNode& folder, Side side) const {
   std::vector<const FolderNode*> below;  // from `folder` up to the source the caller named
   const FolderNode* top = &folder;
   for (; top->parent; top = top->parent.get()) below.push_back(top);
-  std::string path = side == Side::Source ? top->sourcePath : childPath(destinationPath_, top->dstName);
+  std::string path = side == Side::Source ? top->named->path : childPath(destinationPath_, top->dstName);
   for (auto node = below.rbegin(); node != below.rend(); ++node) {
     if (path.empty() || path.back() != '/') path += '/';
     path += side == Side::Source ? (*node)->srcName : (*node)->dstName;
@@ -119,12 +124,12 @@ std::string TreeCopy::pathOf(const Place& place, Side side) const {
 
 // Runs `attempt` until it succeeds or the user skips it or cancels.
 template <typename Attempt>
-TreeCopy::Outcome TreeCopy::withRetries(const Place& source, const Place& target, Attempt attempt) {
+TreeCopy::EntryFate TreeCopy::withRetries(const Place& source, const Place& target, Attempt attempt) {
   for (;;) {
-    if (cancel_.load(std::memory_order_relaxed)) return Outcome::Cancelled;
+    if (cancel_.load(std::memory_order_relaxed)) return EntryFate::Cancelled;
     const EntryResult result = attempt();
-    if (result.status == EntryResult::Status::Done) return Outcome::Done;
-    if (result.status == EntryResult::Status::Cancelled) return Outcome::Cancelled;
+    if (result.status == EntryResult::Status::Done) return EntryFate::Done;
+    if (result.status == EntryResult::Status::Cancelled) return EntryFate::Cancelled;
     std::string path = pathOf(result.side == Side::Source ? source : target, result.side);
     if (result.side == Side::Target && !result.triedName.empty()) path = siblingPath(path, result.triedName);
     switch (ask(ItemError{result.step, display(path), result.code, result.detail})) {
@@ -132,9 +137,9 @@ TreeCopy::Outcome TreeCopy::withRetries(const Place& source, const Place& target
         continue;
       case Decision::Skip:
         skipped_.fetch_add(1);
-        return Outcome::Skipped;
+        return EntryFate::Skipped;
       case Decision::Cancel:
-        return Outcome::Cancelled;
+        return EntryFate::Cancelled;
     }
   }
 }
@@ -143,11 +148,11 @@ void TreeCopy::noteCurrent(const std::string& srcPath) {
   if (progress_.wantsCurrent()) progress_.setCurrent(display(srcPath));
 }
 
-bool TreeCopy::openDestination(const std::string& destination, std::size_t sourceCount) {
-  destinationPath_ = destination;
-  const Place place{nullptr, destination, {}};
-  const Outcome opened = withRetries(place, place, [&] {
-    destination_.reset(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+bool TreeCopy::openDestination(int destination, const std::string& path, std::size_t sourceCount) {
+  destinationPath_ = path;
+  const Place place{nullptr, destinationPath_, {}};
+  const EntryFate opened = withRetries(place, place, [&] {
+    destination_.reset(openat(destination, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
     if (!destination_.valid() || fstat(destination_.get(), &st) != 0) {
       return EntryResult::failed(ItemStep::CreateTarget, errno, Side::Target);
@@ -155,12 +160,12 @@ bool TreeCopy::openDestination(const std::string& destination, std::size_t sourc
     destinationId_ = FolderId::of(st);
     return EntryResult::done();
   });
-  if (opened == Outcome::Done) target_.learn(destination_.get());
-  if (opened == Outcome::Skipped && sourceCount > 1) skipped_.fetch_add(sourceCount - 1);
-  return opened == Outcome::Done;
+  if (opened == EntryFate::Done) target_.learn(destination_.get());
+  if (opened == EntryFate::Skipped && sourceCount > 1) skipped_.fetch_add(sourceCount - 1);
+  return opened == EntryFate::Done;
 }
 
-void TreeCopy::copySources(const std::vector<std::string>& sources) {
+void TreeCopy::copySources(const std::vector<paths::NamedEntry>& sources) {
   ExistingNames existing = ExistingNames::of(destination_.get());
   for (const auto& source : sources) {
     if (cancel_.load()) break;
@@ -168,54 +173,50 @@ void TreeCopy::copySources(const std::vector<std::string>& sources) {
   }
 }
 
-void TreeCopy::copySource(const std::string& source, ExistingNames& existing) {
-  const auto split = splitPath(source);
-  const std::string& parentPath = split.first;
-  const std::string& name = split.second;
+void TreeCopy::copySource(const paths::NamedEntry& source, ExistingNames& existing) {
+  const std::string& name = source.name;
+  const int parent = source.folder.get();  // where the path layer found it
   std::shared_ptr<FolderNode> folder;
-  const Outcome outcome = withRetries({nullptr, source, {}}, {nullptr, destinationPath_, name}, [&]() -> EntryResult {
-    if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(source);
-    // The folder the source stands in; from here on it is looked up by name in it.
-    Fd parent(open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.valid()) return EntryResult::failed(ItemStep::OpenSource, errno, Side::Source);
-    const TargetEntry target{destination_.get(), name, &existing};
-    std::string created;
-    struct stat st {};
-    EntryResult result;
-    if (fstatat(parent.get(), name.c_str(), &st, 0) != 0) {
-      const int error = errno;
-      struct stat link {};
-      if (error != ENOENT || fstatat(parent.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
-          !S_ISLNK(link.st_mode)) {
-        return EntryResult::failed(ItemStep::OpenSource, error, Side::Source);
-      }
-      result = copyLinkEntry(SourceEntry{parent.get(), name.c_str()}, target, target_, &created);  // leads nowhere
-    } else if (S_ISDIR(st.st_mode)) {
-      MadeFolder made;
-      result = makeFolder(target, target_, made);
-      if (result.isDone()) {
-        created_.insert(made.id);
-        created = made.name;
-        folder = std::make_shared<FolderNode>();
-        folder->sourceParent = std::move(parent);
-        folder->link = SourceLink::Follow;
-        folder->srcName = name;
-        folder->dstName = made.name;
-        folder->made = made.id;
-        folder->sourcePath = source;
-      }
-    } else if (S_ISREG(st.st_mode)) {
-      result = copyFileEntrySharingSpace(spaceGate_, SourceEntry{parent.get(), name.c_str(), SourceLink::Follow},
-                                         target, context_, source, &created);
-    } else {
-      return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, Side::Source);
-    }
-    if (result.isDone()) existing.add(created);
-    return result;
-  });
+  const EntryFate outcome =
+      withRetries({nullptr, source.linuxPath, {}}, {nullptr, destinationPath_, name}, [&]() -> EntryResult {
+        if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(source.linuxPath);
+        const TargetEntry target{destination_.get(), name, &existing};
+        std::string created;
+        struct stat st {};
+        EntryResult result;
+        if (fstatat(parent, name.c_str(), &st, 0) != 0) {
+          const int error = errno;
+          struct stat link {};
+          if (error != ENOENT || fstatat(parent, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+              !S_ISLNK(link.st_mode)) {
+            return EntryResult::failed(ItemStep::OpenSource, error, Side::Source);
+          }
+          result = copyLinkEntry(SourceEntry{parent, name.c_str()}, target, target_, &created);  // leads nowhere
+        } else if (S_ISDIR(st.st_mode)) {
+          MadeFolder made;
+          result = makeFolder(target, target_, made);
+          if (result.isDone()) {
+            created_.insert(made.id);
+            created = made.name;
+            folder = std::make_shared<FolderNode>();
+            folder->named =
+                std::make_unique<NamedSource>(NamedSource{Fd(fcntl(parent, F_DUPFD_CLOEXEC, 0)), source.linuxPath});
+            folder->srcName = name;
+            folder->dstName = made.name;
+            folder->made = made.id;
+          }
+        } else if (S_ISREG(st.st_mode)) {
+          const SourceEntry file{parent, name.c_str(), SourceLink::Follow, EmptySize::MayHideContent, source.linuxPath};
+          result = copyFileEntrySharingSpace(spaceGate_, file, target, context_, &created);
+        } else {
+          return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, Side::Source);
+        }
+        if (result.isDone()) existing.add(created);
+        return result;
+      });
   if (folder) {
-    hand(Task{std::move(folder), {}});
-  } else if (outcome == Outcome::Done) {
+    hand(Task::list(std::move(folder)));
+  } else if (outcome == EntryFate::Done) {
     progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
   }
 }
@@ -233,9 +234,7 @@ void TreeCopy::work() {
     try {
       perform(*task);
     } catch (...) {
-      // The policy of copy_engine.h: keep the first, stop the rest.
-      errors_.capture();
-      cancel_ = true;
+      fail();  // and go on taking work, which then only ends
     }
     task.reset();  // closes the folders before the queue can end
     queue_.taskDone();
@@ -243,27 +242,30 @@ void TreeCopy::work() {
 }
 
 void TreeCopy::perform(Task& task) {
-  if (task.isBatch()) {
-    copyEntries(*task.folder, task.batch);
-    finishPart(task.folder);
-  } else {
-    listFolder(task.folder);
+  switch (task.kind) {
+    case Task::Kind::ListFolder:
+      listFolder(task.folder);
+      break;
+    case Task::Kind::CopyEntries:
+      copyEntries(*task.folder, task.entries);
+      finishPart(task.folder);
+      break;
   }
 }
 
 int TreeCopy::sourceParent(const FolderNode& node) const {
-  return node.parent ? node.parent->src.get() : node.sourceParent.get();
+  return node.parent ? node.parent->src.get() : node.named->folder.get();
 }
 
 int TreeCopy::targetParent(const FolderNode& node) const {
   return node.parent ? node.parent->dst.get() : destination_.get();
 }
 
-TreeCopy::Outcome TreeCopy::openFolder(FolderNode& node) {
+TreeCopy::EntryFate TreeCopy::openFolder(FolderNode& node) {
   const Place place{&node, {}, {}};
   return withRetries(place, place, [&]() -> EntryResult {
     if (!node.src.valid()) {
-      const int noFollow = node.link == SourceLink::Follow ? 0 : O_NOFOLLOW;
+      const int noFollow = node.link() == SourceLink::Follow ? 0 : O_NOFOLLOW;
       Fd src(openat(sourceParent(node), node.srcName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
       struct stat st {};
       if (!src.valid() || fstat(src.get(), &st) != 0) {
@@ -272,7 +274,7 @@ TreeCopy::Outcome TreeCopy::openFolder(FolderNode& node) {
         // (ELOOP, or ENOTDIR where O_DIRECTORY is looked at first).
         ErrorDetail detail;
         struct stat now {};
-        if ((error == ELOOP || error == ENOTDIR) && node.link == SourceLink::Copy &&
+        if ((error == ELOOP || error == ENOTDIR) && node.link() == SourceLink::Copy &&
             fstatat(sourceParent(node), node.srcName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(now.st_mode)) {
           detail.cause = ItemCause::BecameLink;
         }
@@ -316,42 +318,41 @@ void TreeCopy::abandonFolder(FolderNode& node) {
 }
 
 void TreeCopy::listFolder(const std::shared_ptr<FolderNode>& node) {
-  if (openFolder(*node) != Outcome::Done) {
+  if (openFolder(*node) != EntryFate::Done) {
     abandonFolder(*node);
     finishPart(node);
     return;
   }
   std::vector<ListedEntry> batch;
-  std::array<char, kListingBuffer> buffer;  // filled by getdents64
+  paths::FolderReader reader(node->src.get());
   const Place place{node.get(), {}, {}};
   for (;;) {
     waitWhileAsking();
     if (cancel_.load(std::memory_order_relaxed)) break;
     ssize_t n = 0;
-    const Outcome listed = withRetries(place, place, [&] {
-      n = getdents64(node->src.get(), buffer.data(), buffer.size());
+    const EntryFate listed = withRetries(place, place, [&] {
+      n = reader.nextBatch([&](const paths::FolderEntry& entry) {
+        const unsigned char type = entryType(node->src.get(), entry);
+        if (type == DT_DIR) {
+          addFolder(node, entry.view());
+          return;
+        }
+        batch.push_back(ListedEntry{std::string(entry.view()), type});
+        if (batch.size() >= kBatchEntries) {
+          // Hand the batch out while others may be idle; copy it here when
+          // enough wait already, so memory stays flat on huge folders.
+          if (queue_.waitingBatches() < 2 * workers_) {
+            node->pending.fetch_add(1);
+            hand(Task::copy(node, std::move(batch)));
+          } else {
+            copyEntries(*node, batch);
+          }
+          batch.clear();
+        }
+      });
       return n >= 0 ? EntryResult::done() : EntryResult::failed(ItemStep::ListFolder, errno, Side::Source);
     });
-    if (listed != Outcome::Done || n == 0) break;
-    forEachEntry(buffer.data(), n, [&](const dirent64& entry, std::string_view name) {
-      const unsigned char type = entryType(node->src.get(), entry);
-      if (type == DT_DIR) {
-        addFolder(node, name);
-        return;
-      }
-      batch.push_back(ListedEntry{std::string(name), type});
-      if (batch.size() >= kBatchEntries) {
-        // Hand the batch out while others may be idle; copy it here when
-        // enough wait already, so memory stays flat on huge folders.
-        if (queue_.waitingBatches() < 2 * workers_) {
-          node->pending.fetch_add(1);
-          hand(Task{node, std::move(batch)});
-        } else {
-          copyEntries(*node, batch);
-        }
-        batch.clear();
-      }
-    });
+    if (listed != EntryFate::Done || n == 0) break;
   }
   copyShared(node, std::move(batch));
   finishPart(node);
@@ -369,7 +370,7 @@ void TreeCopy::copyShared(const std::shared_ptr<FolderNode>& node, std::vector<L
     std::vector<ListedEntry> part(std::make_move_iterator(from),
                                   std::make_move_iterator(from + static_cast<std::ptrdiff_t>(size)));
     node->pending.fetch_add(1);
-    hand(Task{node, std::move(part)});
+    hand(Task::copy(node, std::move(part)));
     start += size;
   }
   entries.resize(first);
@@ -383,10 +384,10 @@ void TreeCopy::addFolder(const std::shared_ptr<FolderNode>& parent, std::string_
   const Place place{parent.get(), {}, name};
   if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(pathOf(place, Side::Source));
   MadeFolder made;
-  const Outcome outcome = withRetries(place, place, [&] {
+  const EntryFate outcome = withRetries(place, place, [&] {
     return makeFolder(TargetEntry{parent->dst.get(), name, nullptr, TargetFolder::MadeByCopy}, target_, made);
   });
-  if (outcome != Outcome::Done) return;
+  if (outcome != EntryFate::Done) return;
   created_.insert(made.id);
   auto child = std::make_shared<FolderNode>();
   child->parent = parent;
@@ -394,11 +395,11 @@ void TreeCopy::addFolder(const std::shared_ptr<FolderNode>& parent, std::string_
   child->dstName = made.name;
   child->made = made.id;
   parent->pending.fetch_add(1);
-  hand(Task{std::move(child), {}});
+  hand(Task::list(std::move(child)));
 }
 
 void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry>& entries) {
-  const bool wantPaths = static_cast<bool>(options_.hooks.beforeEntry) || static_cast<bool>(options_.hooks.afterChunk);
+  const bool wantPaths = options_.hooks.watchEntries();
   for (const ListedEntry& entry : entries) {
     waitWhileAsking();
     if (cancel_.load(std::memory_order_relaxed)) return;
@@ -406,9 +407,9 @@ void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry
     const std::string srcPath = wantPaths || progress_.wantsCurrent() ? pathOf(place, Side::Source) : "";
     if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(srcPath);
     if (!srcPath.empty()) noteCurrent(srcPath);
-    const SourceEntry source{node.src.get(), entry.name.c_str(), SourceLink::Copy, node.emptySize};
+    const SourceEntry source{node.src.get(), entry.name.c_str(), SourceLink::Copy, node.emptySize, srcPath};
     const TargetEntry target{node.dst.get(), entry.name, nullptr, TargetFolder::MadeByCopy};
-    const Outcome outcome = withRetries(place, place, [&]() -> EntryResult {
+    const EntryFate outcome = withRetries(place, place, [&]() -> EntryResult {
       unsigned char type = entry.type;
       if (type != DT_REG && type != DT_LNK) {
         // A device, FIFO or socket; look again, as Try Again may follow a change.
@@ -425,9 +426,9 @@ void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry
         }
       }
       if (type == DT_LNK) return copyLinkEntry(source, target, target_);
-      return copyFileEntrySharingSpace(spaceGate_, source, target, context_, srcPath);
+      return copyFileEntrySharingSpace(spaceGate_, source, target, context_);
     });
-    if (outcome == Outcome::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
+    if (outcome == EntryFate::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
   }
 }
 
@@ -443,12 +444,12 @@ void TreeCopy::finishPart(std::shared_ptr<FolderNode> node) {
       };
       // Also after a cancel: what was copied keeps its source's mode and time.
       const Place place{node.get(), {}, {}};
-      const Outcome finished = apply().isDone() ? Outcome::Done : withRetries(place, place, apply);
-      if (finished == Outcome::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
+      const EntryFate finished = apply().isDone() ? EntryFate::Done : withRetries(place, place, apply);
+      if (finished == EntryFate::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
     }
     node->src.reset();
     node->dst.reset();
-    node->sourceParent.reset();
+    if (node->named) node->named->folder.reset();
     node = node->parent;
   }
 }

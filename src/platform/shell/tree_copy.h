@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "paths/file_descriptor.h"
 #include "shell/copy_engine.h"
-#include "shell/file_descriptor.h"
 #include "shell/first_error.h"
 #include "shell/folder_id.h"
 #include "shell/space_gate.h"
@@ -43,10 +43,11 @@ class TreeCopy {
   TreeCopy(const TreeCopy&) = delete;
   TreeCopy& operator=(const TreeCopy&) = delete;
 
-  // On the calling thread, first: opens the folder `destination`, asking the
-  // delegate when it cannot. False when the copy ends there: cancelled, or
-  // skipped (then all `sourceCount` sources count as skipped).
-  [[nodiscard]] bool openDestination(const std::string& destination, std::size_t sourceCount);
+  // On the calling thread, first: opens the folder `destination` (its Linux
+  // path `path`, for messages), asking the delegate when it cannot. False
+  // when the copy ends there: cancelled, or skipped (then all `sourceCount`
+  // sources count as skipped).
+  [[nodiscard]] bool openDestination(int destination, const std::string& path, std::size_t sourceCount);
   // The destination's identity, once opened.
   [[nodiscard]] FolderId destination() const { return destinationId_; }
 
@@ -54,7 +55,7 @@ class TreeCopy {
   // each folder to the workers. Names in the destination that differ from a
   // source's only in case count as taken. Returns once all are handed out;
   // then call finishSources(). Throws what the hooks or the delegate throw.
-  void copySources(const std::vector<std::string>& sources);
+  void copySources(const std::vector<paths::NamedEntry>& sources);
   // No more sources: the workers end once everything is done.
   void finishSources();
 
@@ -68,12 +69,20 @@ class TreeCopy {
   // on taking work (which then only ends) so that the queue empties.
   void work();
 
+  // In a catch block on any thread of the copy: keeps the exception being
+  // handled (the first one wins) and stops every thread of the copy, the
+  // policy of copy_engine.h.
+  void fail() noexcept;
+
   [[nodiscard]] std::uint64_t skipped() const { return skipped_.load(); }
   // The folders made so far; the scan stays out of them too.
   [[nodiscard]] const FolderSet& createdFolders() const { return created_; }
 
  private:
-  enum class Outcome { Done, Skipped, Cancelled };
+  // What became of an entry once every question about it was answered
+  // (EntryResult says how one attempt went; Decision is the user's answer;
+  // CopyOutcome sums up the whole copy).
+  enum class EntryFate { Done, Skipped, Cancelled };
 
   // Where an entry stands, as the user knows it: `name` in a folder of the
   // copy, or in the folder that `path` names (no name: the folder itself).
@@ -89,7 +98,7 @@ class TreeCopy {
   [[nodiscard]] std::string pathOf(const Place& place, Side side) const;
 
   template <typename Attempt>
-  Outcome withRetries(const Place& source, const Place& target, Attempt attempt);
+  EntryFate withRetries(const Place& source, const Place& target, Attempt attempt);
   [[nodiscard]] Decision ask(const ItemError& error);
   // While a question is up the copy waits for its answer, as the shell's
   // does: the other workers start no further entry (what they are copying
@@ -98,11 +107,11 @@ class TreeCopy {
   [[nodiscard]] std::string display(const std::string& linuxPath) const;
   void noteCurrent(const std::string& srcPath);
 
-  void copySource(const std::string& source, ExistingNames& existing);
+  void copySource(const paths::NamedEntry& source, ExistingNames& existing);
   void hand(Task task);
   void perform(Task& task);
   void listFolder(const std::shared_ptr<FolderNode>& node);
-  [[nodiscard]] Outcome openFolder(FolderNode& node);
+  [[nodiscard]] EntryFate openFolder(FolderNode& node);
   void abandonFolder(FolderNode& node);
   void addFolder(const std::shared_ptr<FolderNode>& parent, std::string_view name);
   void copyShared(const std::shared_ptr<FolderNode>& node, std::vector<ListedEntry> entries);
@@ -125,9 +134,10 @@ class TreeCopy {
   std::string destinationPath_;
   FolderId destinationId_;
   FolderSet created_;
-  std::mutex questionMutex_;         // held by the question that is up
-  std::atomic<bool> asking_{false};  // a question is up
-  SpaceGate spaceGate_;              // file copies that ran out of space beside others are tried again alone
+  std::mutex questionMutex_;              // held by the question that is up
+  std::atomic<bool> asking_{false};       // a question is up
+  std::atomic<bool> skipTheRest_{false};  // the user chose Skip for every entry from then on
+  SpaceGate spaceGate_;                   // file copies that ran out of space beside others are tried again alone
   std::atomic<std::uint64_t> skipped_{0};
   WorkerPool pool_;  // last: its workers end before anything they use
 };

@@ -20,11 +20,20 @@ struct ListedEntry {
   unsigned char type = 0;  // DT_REG, DT_LNK, or DT_UNKNOWN for anything else
 };
 
-// A folder to list (no entries) or a batch of entries of a listed folder.
+// A folder to list, or a batch of entries of a listed folder to copy.
 struct Task {
+  enum class Kind { ListFolder, CopyEntries };
+  Kind kind = Kind::ListFolder;
   std::shared_ptr<FolderNode> folder;
-  std::vector<ListedEntry> batch;
-  [[nodiscard]] bool isBatch() const { return !batch.empty(); }
+  std::vector<ListedEntry> entries;  // for CopyEntries
+
+  [[nodiscard]] static Task list(std::shared_ptr<FolderNode> folder) {
+    return {Kind::ListFolder, std::move(folder), {}};
+  }
+  [[nodiscard]] static Task copy(std::shared_ptr<FolderNode> folder, std::vector<ListedEntry> entries) {
+    return {Kind::CopyEntries, std::move(folder), std::move(entries)};
+  }
+  [[nodiscard]] bool isBatch() const { return kind == Kind::CopyEntries; }
 };
 
 class WorkQueue {

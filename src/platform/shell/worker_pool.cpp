@@ -10,11 +10,16 @@ void WorkerPool::grow() noexcept {
   std::lock_guard lock(mutex_);
   if (started_ >= limit_) return;
   try {
-    threads_.emplace_back(body_);
-    ++started_;
+    auto worker = std::make_unique<WorkerThread>(body_, std::function<void()>{}, WithoutThread::Skip);
+    if (worker->started()) {
+      threads_.push_back(std::move(worker));
+      ++started_;
+      return;
+    }
   } catch (...) {
-    limit_ = started_;
+    // No memory for another: as without a thread.
   }
+  limit_ = started_;
 }
 
 unsigned WorkerPool::unstarted() {
@@ -24,14 +29,14 @@ unsigned WorkerPool::unstarted() {
 
 unsigned WorkerPool::join() {
   for (;;) {
-    std::thread next;
+    std::unique_ptr<WorkerThread> next;
     {
       std::lock_guard lock(mutex_);
       if (threads_.empty()) return started_;
       next = std::move(threads_.back());
       threads_.pop_back();
     }
-    next.join();
+    next.reset();  // joins it
   }
 }
 

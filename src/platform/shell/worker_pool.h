@@ -4,15 +4,18 @@
 // thread costs more than copying a small file).
 
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "shell/worker_thread.h"
 
 namespace devcollect::shell {
 
 class WorkerPool {
  public:
-  // Each worker runs `body` once; none is started yet.
+  // Each worker runs `body` once, which must catch what it raises; none is
+  // started yet.
   WorkerPool(unsigned limit, std::function<void()> body);
   // Joins every worker started.
   ~WorkerPool();
@@ -33,7 +36,7 @@ class WorkerPool {
 
  private:
   std::mutex mutex_;
-  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<WorkerThread>> threads_;
   unsigned limit_;
   unsigned started_ = 0;
   std::function<void()> body_;

@@ -4,12 +4,16 @@
 
 namespace devcollect::shell {
 
-WorkerThread::WorkerThread(std::function<void()> work, std::function<void()> ended)
+WorkerThread::WorkerThread(std::function<void()> work, std::function<void()> ended, WithoutThread without)
     : work_(std::move(work)), onEnded_(std::move(ended)) {
   // Started last, once every member it uses exists.
   try {
     thread_ = std::thread([this] { finish(); });
   } catch (const std::system_error&) {
+    if (without == WithoutThread::Skip) {
+      started_ = false;
+      return;
+    }
     // No thread to be had: the work waits for none, it is done here.
     ranHere_ = true;
     finish();

@@ -170,10 +170,10 @@ bool QtShellWindows::confirmCreateFolder(const std::string& folder) {
   });
 }
 
-devcollect::shell::Decision QtShellWindows::itemFailed(const devcollect::shell::ItemError& error) {
+devcollect::shell::ItemAnswer QtShellWindows::itemFailed(const devcollect::shell::ItemError& error) {
   using devcollect::shell::Decision;
-  return onGuiThread([&] {
-    if (answerForRest_) return *answerForRest_;
+  using devcollect::shell::ItemAnswer;
+  return onGuiThread([&]() -> ItemAnswer {
     FixedMessageBox box(QMessageBox::Warning, kCopyErrorCaption,
                         QStringLiteral("%1\n\n위치: %2\n원인: %3")
                             .arg(fromUtf8(devcollect::shell::describeStep(error.step)), fromUtf8(error.path),
@@ -189,8 +189,7 @@ devcollect::shell::Decision QtShellWindows::itemFailed(const devcollect::shell::
     Decision decision = Decision::Cancel;
     if (box.clickedButton() == retry) decision = Decision::TryAgain;
     if (box.clickedButton() == skip) decision = Decision::Skip;
-    if (decision != Decision::TryAgain && box.checkBox()->isChecked()) answerForRest_ = decision;
-    return decision;
+    return {decision, decision != Decision::TryAgain && box.checkBox()->isChecked()};
   });
 }
 

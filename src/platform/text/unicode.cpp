@@ -1,6 +1,9 @@
 #include "text/unicode.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace devcollect::text {
 namespace {
@@ -66,7 +69,14 @@ std::size_t utf8SequenceAt(std::string_view s, std::size_t pos) {
 
 std::size_t asciiPrefixLength(std::string_view s) {
   std::size_t i = 0;
-  // Eight bytes at a time: the check runs over whole files.
+  // Many bytes at a time: the checks run over whole files.
+#if defined(__SSE2__)
+  auto load = [&s](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at)); };
+  for (; i + 64 <= s.size(); i += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+#endif
   for (; i + 8 <= s.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, s.data() + i, 8);

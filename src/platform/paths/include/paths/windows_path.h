@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "paths/file_descriptor.h"
+
 namespace devcollect::paths {
 
 // Where the drive letters live.
@@ -73,8 +75,20 @@ struct PathError {
 // shows it).
 [[nodiscard]] std::string describe(const PathError& error);
 
+// An existing entry that a path names: its name in the folder `folder`,
+// which is held open (O_PATH) since the walk went through it, and its Linux
+// path for messages. Whoever works on the entry opens it by `name` in
+// `folder`: nothing is looked up by the path again, so no link swapped in
+// meanwhile can steer it.
+struct NamedEntry {
+  Fd folder;
+  std::string name;
+  std::string linuxPath;  // UTF-8, absolute
+};
+
 struct Lookup {
   std::vector<std::string> linuxPaths;  // UTF-8, absolute; sorted by name when a wildcard matched
+  std::vector<NamedEntry> entries;      // the same entries, in the same order
   std::optional<PathError> error;       // none on success, and then linuxPaths holds one path or more
   [[nodiscard]] bool ok() const { return !error; }
 };
@@ -83,6 +97,11 @@ struct Target {
   std::string linuxPath;  // UTF-8, absolute
   bool exists = false;    // false: the missing components are taken as written
   std::optional<PathError> error;
+  // The deepest folder on the way that exists (the target itself when it is
+  // an existing folder), open (O_PATH), and the names below it that do not
+  // exist yet, in order. Not valid when the target exists and is no folder.
+  Fd deepest;
+  std::vector<std::string> missing;
   [[nodiscard]] bool ok() const { return !error; }
 };
 
@@ -90,6 +109,8 @@ enum class Wildcards { Expand, Literal };
 
 // The existing entries that `windowsPath` names: one, or with Wildcards::Expand
 // every entry that the last component's pattern matches (none: NotFound).
+// Each component is looked up once, by name in the folder before it, which
+// is held open from there on.
 [[nodiscard]] Lookup resolveExisting(std::string_view windowsPath, const DriveMap& drives,
                                      Wildcards wildcards = Wildcards::Expand);
 

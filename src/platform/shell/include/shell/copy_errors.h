@@ -47,6 +47,16 @@ struct ItemError {
 
 enum class Decision { TryAgain, Skip, Cancel };
 
+// What the user answers about an entry: the decision, and whether it holds
+// for every entry that cannot be copied from here on ("이후 항목에도 같은 선택
+// 적용"). The copy remembers a Skip for the rest and asks no more; Try Again
+// is never for the rest, and a Cancel ends the copy anyway.
+struct ItemAnswer {
+  ItemAnswer(Decision d, bool rest = false) : decision(d), forTheRest(rest) {}  // a Decision alone is an answer
+  Decision decision;
+  bool forTheRest;
+};
+
 // The error in plain words, in Korean (UTF-8): what failed, and why. Every
 // cause has a sentence of its own, and so has every system error code the
 // copy can meet; any other code is named by its number. No text of the

@@ -42,8 +42,9 @@ class ShellWindows {
   // The destination folder `folder` (as the user knows it, UTF-8) does not
   // exist: true to create it.
   [[nodiscard]] virtual bool confirmCreateFolder(const std::string& folder) = 0;
-  // An entry cannot be copied: Try Again, Skip or Cancel.
-  [[nodiscard]] virtual Decision itemFailed(const ItemError& error) = 0;
+  // An entry cannot be copied: Try Again, Skip or Cancel, and whether for
+  // the rest too. The windows only ask: the copy remembers the answer.
+  [[nodiscard]] virtual ItemAnswer itemFailed(const ItemError& error) = 0;
   // Shows an error (UTF-8) that ends the operation, with one OK button.
   virtual void showError(const std::string& message) = 0;
 };

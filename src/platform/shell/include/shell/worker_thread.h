@@ -1,8 +1,9 @@
 #pragma once
 // Work on a thread of its own whose error is raised again on the thread that
-// waits for it. The shell's windows run each file operation this way: the
-// operation on a worker, the windows on the calling thread. Who catches what
-// in the program as a whole is written once, in forms/application.h.
+// waits for it: every thread of the shell layer starts this way. The shell's
+// windows run each file operation so (the operation on a worker, the windows
+// on the calling thread), and the copy its scan and its workers. Who catches
+// what in the program as a whole is written once, in forms/application.h.
 
 #include <chrono>
 #include <condition_variable>
@@ -14,17 +15,25 @@
 
 namespace devcollect::shell {
 
+// What becomes of the work where the system can start no thread (a limit on
+// the user's processes, a full process table).
+enum class WithoutThread {
+  RunHere,  // the work runs on the calling thread, in the constructor
+  Skip,     // the work does not run: started() is false
+};
+
 class WorkerThread {
  public:
   // Starts `work` on a new thread. Whatever `work` raises is caught there and
   // kept (see capture()). Then `ended`, when given, is called on that thread:
   // the work has returned or raised and its thread is about to end. `ended`
   // must not raise.
-  // Where the system can start no thread (a limit on the user's processes,
-  // a full process table), the work and then `ended` run here, on the
-  // calling thread, before the constructor returns, with the same catching
-  // and keeping; ranHere() is then true.
-  explicit WorkerThread(std::function<void()> work, std::function<void()> ended = {});
+  // Where the system can start no thread, as `without` says: with RunHere
+  // the work and then `ended` run on the calling thread before the
+  // constructor returns, with the same catching and keeping, and ranHere()
+  // is then true; with Skip neither runs.
+  explicit WorkerThread(std::function<void()> work, std::function<void()> ended = {},
+                        WithoutThread without = WithoutThread::RunHere);
 
   // Waits for the work to end and joins its thread; raises nothing, so a
   // caller that leaves early (by an error of its own) never terminates.
@@ -36,6 +45,8 @@ class WorkerThread {
   // True when the work ran on the thread that made this object, because no
   // thread could be started: it has ended by now.
   [[nodiscard]] bool ranHere() const { return ranHere_; }
+  // False when no thread could be started and the work was skipped.
+  [[nodiscard]] bool started() const { return started_; }
 
   // Waits at most `timeout` for the work to end: true once it has (at once
   // when it had already), false while it still runs.
@@ -63,6 +74,7 @@ class WorkerThread {
   std::function<void()> onEnded_;
   std::thread thread_;
   bool ranHere_ = false;
+  bool started_ = true;
 };
 
 }  // namespace devcollect::shell

@@ -54,7 +54,7 @@ class QtShellWindows : public devcollect::shell::ShellWindows {
   // 적용" ticked, a Skip or a Cancel also answers every later item error of
   // this operation without asking; a Try Again is never taken over, as it
   // would retry a failing entry forever.
-  devcollect::shell::Decision itemFailed(const devcollect::shell::ItemError& error) override;
+  devcollect::shell::ItemAnswer itemFailed(const devcollect::shell::ItemError& error) override;
 
   // Shows an error that ends the operation, with one 확인 (OK) button.
   void showError(const std::string& message) override;
@@ -77,5 +77,4 @@ class QtShellWindows : public devcollect::shell::ShellWindows {
   CopyProgressDialog* progress_ = nullptr;  // while an operation runs
   bool progressDue_ = false;                // it has run for half a second
   bool questionUp_ = false;
-  std::optional<devcollect::shell::Decision> answerForRest_;
 };

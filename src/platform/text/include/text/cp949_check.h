@@ -15,6 +15,9 @@ class Cp949Check {
   // True while every byte so far belongs to a character, and at the end of
   // the stream no lead byte waits for its trail.
   [[nodiscard]] bool valid() const { return valid_ && lead_ == 0; }
+  // True when a lead byte waits for its trail. Bytes below 0x80 fed while
+  // this is false change nothing.
+  [[nodiscard]] bool inCharacter() const { return lead_ != 0; }
 
  private:
   bool valid_ = true;

@@ -32,6 +32,9 @@ class Utf8Check {
   [[nodiscard]] bool failed() const { return !valid_; }
   // True once a well-formed sequence of three or four bytes has been seen.
   [[nodiscard]] bool sawLongSequence() const { return sawLong_; }
+  // True when the bytes so far end inside a sequence. Bytes below 0x80 fed
+  // while this is false change nothing.
+  [[nodiscard]] bool inCharacter() const { return pending_ != 0; }
 
  private:
   bool valid_ = true;

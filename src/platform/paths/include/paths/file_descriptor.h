@@ -1,11 +1,12 @@
 #pragma once
-// An open file descriptor, closed when its owner goes.
+// An open file descriptor, closed when its owner goes. The path layer and
+// the copy hold their folders so.
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace devcollect::shell {
+namespace devcollect {
 
 class Fd {
  public:
@@ -31,4 +32,4 @@ class Fd {
   int fd_;
 };
 
-}  // namespace devcollect::shell
+}  // namespace devcollect
