@@ -1,7 +1,7 @@
-# The Windows build, included by the top-level CMakeLists.txt when the
-# toolchain targets Windows (the `windows` preset). kernel32, user32 and
-# shell32 take the place of the Linux stand-ins: the profile reader, the path
-# layer, the copy engine and the Qt windows are not built here.
+# The Windows build's settings, included by the top-level CMakeLists.txt
+# when the toolchain targets Windows (the `windows` preset): the compiler's
+# and linker's, and the resources. Its libraries are declared with the
+# Linux build's, in src/platform/CMakeLists.txt.
 
 enable_language(RC)
 
@@ -17,53 +17,6 @@ add_link_options(-static)
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601)
 add_link_options(-Wl,--major-subsystem-version,6,--minor-subsystem-version,1
                  -Wl,--major-os-version,6,--minor-os-version,1)
-
-set(platform ${PROJECT_SOURCE_DIR}/src/platform)
-include(${platform}/public_headers.cmake)
-
-# The system's declarations under the stand-ins' header names
-# ("windows_types.h", "profile/private_profile.h", "shell/shell_api.h").
-add_library(devcollect_windows_api INTERFACE)
-target_include_directories(devcollect_windows_api INTERFACE ${platform}/windows_api)
-
-add_library(devcollect_text STATIC ${platform}/text/ansi_text.cpp ${platform}/text/cp949_win32.cpp
-                            ${platform}/text/unicode.cpp)
-devcollect_public_headers(devcollect_text text ${devcollect_text_public})
-devcollect_warnings(devcollect_text)
-
-# TIniFile alone: its profile functions are the system's (windows_api).
-add_library(devcollect_profile STATIC ${platform}/profile/ini_file.cpp)
-devcollect_public_headers(devcollect_profile profile ini_file.h)
-target_link_libraries(devcollect_profile PUBLIC devcollect_windows_api devcollect_text kernel32)
-devcollect_warnings(devcollect_profile)
-
-# The shell's file operation is shell32's SHFileOperationA.
-add_library(devcollect_shell INTERFACE)
-target_link_libraries(devcollect_shell INTERFACE devcollect_windows_api shell32)
-
-add_library(devcollect_forms_core STATIC
-  ${platform}/forms/error_text.cpp
-  ${platform}/forms/form_bindings.cpp
-  ${platform}/forms/form_description.cpp
-  ${platform}/forms/form_layout.cpp)
-devcollect_public_headers(devcollect_forms_core forms ${devcollect_forms_public})
-devcollect_layer_internals(devcollect_forms_core forms)
-target_link_libraries(devcollect_forms_core PUBLIC devcollect_text)
-devcollect_warnings(devcollect_forms_core)
-
-# The framework layer's Win32 side. IMM32 is linked for the list's input
-# method (ImeName): finding an input method by its name needs
-# ImmGetDescriptionW and ImmIsIME, which only imm32 has.
-add_library(devcollect_forms STATIC
-  ${platform}/forms/application_forms.cpp
-  ${platform}/forms/form_loading.cpp
-  ${platform}/forms/win32/win32_application.cpp
-  ${platform}/forms/win32/win32_controls.cpp
-  ${platform}/forms/win32/win32_dialogs.cpp
-  ${platform}/forms/win32/win32_form.cpp)
-devcollect_layer_internals(devcollect_forms forms)
-target_link_libraries(devcollect_forms PUBLIC devcollect_windows_api devcollect_forms_core user32 gdi32 imm32)
-devcollect_warnings(devcollect_forms)
 
 # The application manifest, MAINICON and the version block, linked into
 # every program with windows, so that the tests' programs run as the program

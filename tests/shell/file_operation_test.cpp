@@ -588,6 +588,7 @@ struct DepthRow {
   const char* name;
   int levels;  // folders between Video and the entries
 };
+void PrintTo(const DepthRow& row, std::ostream* os) { *os << row.name; }
 
 const DepthRow kDepthRows[] = {
     {"in the folder asked for", 0},

@@ -1,6 +1,9 @@
 #pragma once
 // Names parameterised test rows after their `name` field, as gtest needs
-// them (letters, digits and underscores).
+// them (letters, digits and underscores). Each row type also has a printer
+// beside its table, so that gtest's messages ("where GetParam() = ...") give
+// the row's name instead of its bytes:
+//   void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 #include <gtest/gtest.h>
 

@@ -33,6 +33,8 @@ const DecodeRow kDecodeRows[] = {
     {"bad pair between good text", "\xC7\xD1\xC7\x41\xB1\xB9", std::nullopt, "한\xEF\xBF\xBD국"},
 };
 
+void PrintTo(const DecodeRow& row, std::ostream* os) { *os << row.name; }
+
 class Cp949Decode : public ::testing::TestWithParam<DecodeRow> {};
 
 TEST_P(Cp949Decode, GivesTheTextOrTheReplacements) {
@@ -63,6 +65,8 @@ const EncodeRow kEncodeRows[] = {
     {"encoded surrogate", "\xED\xA0\x80", "???"},
     {"overlong slash", "\xC0\xAF", "??"},
 };
+
+void PrintTo(const EncodeRow& row, std::ostream* os) { *os << row.name; }
 
 class Cp949Encode : public ::testing::TestWithParam<EncodeRow> {};
 

@@ -157,6 +157,8 @@ const InsideRow kInsideRows[] = {
     {"smaller both ways", 300, 250, true, true},
 };
 
+void PrintTo(const InsideRow& row, std::ostream* os) { *os << row.name; }
+
 class Inside : public Win32Form, public ::testing::WithParamInterface<InsideRow> {};
 
 // The window's own bars show only where its inside is smaller than the

@@ -288,6 +288,8 @@ const ReplacementRow kReplacementRows[] = {
     {"a newer release over an older one", olderMsi, thisMsi, kThisVersion},
 };
 
+void PrintTo(const ReplacementRow& row, std::ostream* os) { *os << row.name; }
+
 class Replacement : public Installer, public ::testing::WithParamInterface<ReplacementRow> {};
 
 // One devcollect at a time: the second MSI removes the first product and

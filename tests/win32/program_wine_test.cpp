@@ -5,6 +5,10 @@
 // while the final box is up, the box answered with Enter, the copies compared
 // with their sources, and the window closed with Alt+F4: exit status 0.
 //
+// The result configuration file and the run's lines are the station's of
+// tests/fixtures (station.ini, station.lines), which the build puts beside
+// this program (fixtures\) and the Linux build's program_qt_test reads too.
+//
 // Wine's shell renames nothing on a collision and creates a missing
 // destination without asking, so the run copies into a result folder that
 // holds none of the names.
@@ -15,11 +19,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "support/run_lines.h"
 #include "text/ansi_text.h"
 #include "win32/screen_driver.h"
 
@@ -37,11 +43,17 @@ using devcollect::testing::textOf;
 using devcollect::testing::waitFor;
 using devcollect::text::ansi;
 
-using Lines = std::vector<std::string>;
-
 void writeFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The bytes of the fixture `name` beside this program.
+std::string fixture(const std::wstring& name) {
+  const fs::path path = programFolder() + L"fixtures\\" + name;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read the fixture " + path.string());
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // Every entry under `root` by its path relative to it: "<folder>" for a
@@ -61,8 +73,8 @@ std::map<std::wstring, std::string> treeOf(const fs::path& root) {
 }
 
 // The station: the result folder C:\Result with the result configuration
-// file, and four device folders under D:. Both go at the end, whatever
-// happened.
+// file, and under D: the four device folders that it names. Both go at the
+// end, whatever happened.
 class Station {
  public:
   Station() {
@@ -81,12 +93,8 @@ class Station {
     };
     for (const auto& [name, bytes] : files) writeFile(drivers_ / name, bytes);
     fs::create_directories(drivers_ / L"메인보드\\빈 폴더");
-    const std::string folder = ansi("D:\\devcollect-station\\드라이버\\");
-    writeFile(result_ / L"12345678\\12345678.ini",
-              "[Device Name]\r\nGraphic Card=VGA1\r\nSound Card='Audio B'\r\nNetWork Card=LAN-C\r\nMainBoard=" +
-                  ansi("메인보드") + "\r\n[Copy Folder Path]\r\nVGA1=" + folder + ansi("그래픽") +
-                  "\r\nAudio B=" + folder + ansi("사운드") + "\r\nLAN-C=" + folder + ansi("네트워크") + "\r\n" +
-                  ansi("메인보드") + "=" + folder + ansi("메인보드") + "\r\n");
+    // The station's file is CP949, as the program reads it.
+    writeFile(result_ / L"12345678\\12345678.ini", ansi(fixture(L"station.ini")));
   }
   ~Station() {
     std::error_code ignored;
@@ -103,26 +111,6 @@ class Station {
   fs::path result_ = L"C:\\Result";
   fs::path drivers_ = L"D:\\devcollect-station\\드라이버";
 };
-
-Lines expectedLines() {
-  const std::string folder = ansi("D:\\devcollect-station\\드라이버\\");
-  Lines lines = {ansi("ini File의 정보를 취합하기 시작합니다."),
-                 ansi("복사할 파일의 정보를 취합하기 시작합니다."),
-                 ansi("정보를 확인합니다."),
-                 "Graphic Card = VGA1",
-                 "Sound Card = Audio B",
-                 "NetWork Card = LAN-C",
-                 "MainBoard Card = " + ansi("메인보드"),
-                 ansi("복사할 디렉토리에 관한 정보를 취합하기 시작합니다."),
-                 ansi("모든 정보의 취합 작업을 마칩니다.")};
-  for (const char* device : {"그래픽", "사운드", "네트워크", "메인보드"}) {
-    const std::string path = folder + ansi(device);
-    lines.push_back(path + ansi(" 의 복사를 시작합니다."));
-    lines.push_back(path + ansi(" 복사를 성공하였습니다."));
-    lines.push_back(path + ansi(" 의 복사를 완료하였습니다."));
-  }
-  return lines;
-}
 
 HWND onlyChild(HWND parent, const std::wstring& className) {
   const auto found = childrenOf(parent, className);
@@ -146,7 +134,9 @@ TEST(Program, CopiesTheFourFoldersAndReportsEachStep) {
   const HWND box = program.waitForWindow(L"#32770");
   ASSERT_NE(box, nullptr) << "no final box; lines so far: " << listRows(list).size();
   EXPECT_EQ(textOf(box), L"devcollect") << "captioned with the title from the program file's name";
-  EXPECT_EQ(listRows(list), expectedLines());
+  const std::string difference = devcollect::testing::runDifference(listRows(list),
+                                                                    devcollect::testing::runLines(fixture(L"station.lines")));
+  EXPECT_TRUE(difference.empty()) << difference;
   EXPECT_FALSE(IsWindowEnabled(button)) << "disabled until the final box is closed";
 
   std::this_thread::sleep_for(kPersonsPause);

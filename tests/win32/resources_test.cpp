@@ -71,6 +71,8 @@ const ProgramRow kProgramRows[] = {
     {"the program", L"devcollect.exe"},
 };
 
+void PrintTo(const ProgramRow& row, std::ostream* os) { *os << row.name; }
+
 class Resources : public ::testing::TestWithParam<ProgramRow> {
  protected:
   std::wstring path_ = programFile(GetParam().fileName);

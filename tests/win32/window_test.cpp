@@ -98,6 +98,8 @@ const KeyRow kKeyRows[] = {
     {"two presses two clicks", "space Return", 2},
 };
 
+void PrintTo(const KeyRow& row, std::ostream* os) { *os << row.name; }
+
 class Keys : public ::testing::TestWithParam<KeyRow> {};
 
 TEST_P(Keys, PressTheButtonOnlyWhereTheyShould) {
@@ -165,6 +167,8 @@ const CloseRow kCloseRows[] = {
     {"the close button", [](HWND box) { pressKeys(box, "alt+F4"); }},
 };
 
+void PrintTo(const CloseRow& row, std::ostream* os) { *os << row.name; }
+
 class MessageBoxCloses : public ::testing::TestWithParam<CloseRow> {};
 
 TEST_P(MessageBoxCloses, CentredCaptionedWithTheTitleWithoutIconAndModal) {
@@ -224,6 +228,8 @@ const ErrorRow kErrorRows[] = {
     {"a line the list refuses", L"full", L"Unable to insert a line.", true},
 };
 
+void PrintTo(const ErrorRow& row, std::ostream* os) { *os << row.name; }
+
 class ErrorBox : public ::testing::TestWithParam<ErrorRow> {};
 
 TEST_P(ErrorBox, ShowsTheErrorWithTheStopIconAndTheProgramGoesOn) {
@@ -277,6 +283,8 @@ const ShowRow kShowRows[] = {
     {"minimised without activation", SW_SHOWMINNOACTIVE, false, false},
 };
 
+void PrintTo(const ShowRow& row, std::ostream* os) { *os << row.name; }
+
 class ShowRequest : public ::testing::TestWithParam<ShowRow> {};
 
 TEST_P(ShowRequest, IsHonouredAtStart) {
@@ -304,6 +312,8 @@ const TitleRow kTitleRows[] = {
     {"capitals", L"TOOL.EXE", L"Tool"},
     {"cut at the first full stop", L"my.tool.exe", L"my"},
 };
+
+void PrintTo(const TitleRow& row, std::ostream* os) { *os << row.name; }
 
 class Title : public ::testing::TestWithParam<TitleRow> {};
 

@@ -48,9 +48,8 @@ function(devcollect_wine_test name)
 endfunction()
 
 devcollect_wine_test(code_page_test SOURCES ${tests}/text/code_page_test.cpp LIBRARIES devcollect_text)
-devcollect_wine_test(form_description_test SOURCES ${tests}/forms/form_description_test.cpp
-                     LIBRARIES devcollect_forms_core)
-devcollect_embed_form(form_description_test ${PROJECT_SOURCE_DIR}/src/Unit1.dfm)
+devcollect_wine_test(forms_core_test SOURCES ${tests}/forms_core/forms_core_test.cpp LIBRARIES devcollect_forms_core)
+devcollect_embed_form(forms_core_test ${PROJECT_SOURCE_DIR}/src/Unit1.dfm)
 devcollect_wine_test(ini_file_kernel32_test SOURCES ${tests}/win32/ini_file_kernel32_test.cpp
                      LIBRARIES devcollect_profile)
 # Every lookup row of our profile reader, against kernel32's.
@@ -113,6 +112,11 @@ devcollect_embed_form(form_win32_test ${tests}/fixtures/Broken.dfm)
 set_target_properties(devcollect PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 devcollect_wine_test(program_wine_test SCREEN SOURCES ${tests}/win32/program_wine_test.cpp
                      LIBRARIES devcollect_screen_driver)
+# The station's configuration file and the lines of its run, which the Linux
+# build's program_qt_test reads from tests/fixtures, beside the test program.
+foreach(fixture station.ini station.lines)
+  configure_file(${tests}/fixtures/${fixture} ${CMAKE_BINARY_DIR}/fixtures/${fixture} COPYONLY)
+endforeach()
 add_dependencies(program_wine_test devcollect)
 add_test(NAME imports_test_devcollect
          COMMAND ${tests}/win32/imports_test.sh ${DEVCOLLECT_OBJDUMP} $<TARGET_FILE:devcollect>)

@@ -1,6 +1,7 @@
-// The form description: its notation, what a form may set, the agreement
-// between a form class and its description, and the error box's text. The
-// same program runs on Linux and, cross-built, under Wine.
+// The framework layer's shared part (devcollect_forms_core): the form
+// description's notation, what a form may set, the agreement between a form
+// class and its description, and the error box's text. The same program runs
+// on Linux and, cross-built, under Wine.
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,8 @@ const GoodRow kGoodRows[] = {
      }},
 };
 
+void PrintTo(const GoodRow& row, std::ostream* os) { *os << row.name; }
+
 class GoodDescription : public ::testing::TestWithParam<GoodRow> {};
 
 TEST_P(GoodDescription, Loads) {
@@ -172,6 +175,8 @@ const BadRow kBadRows[] = {
      "Test.dfm:4: a second object named Button1"},
 };
 
+void PrintTo(const BadRow& row, std::ostream* os) { *os << row.name; }
+
 class BadDescription : public ::testing::TestWithParam<BadRow> {};
 
 TEST_P(BadDescription, IsAnErrorThatSaysWhatAndWhere) {
@@ -225,6 +230,8 @@ const BindingRow kBindingRows[] = {
      "object Form1: TForm1\n  object Button1: TButton\n  end\n  object ListBox1: TListBox\n  end\nend", bindAll,
      "Test.dfm:1: no event of the description names Button1Click"},
 };
+
+void PrintTo(const BindingRow& row, std::ostream* os) { *os << row.name; }
 
 class Bindings : public ::testing::TestWithParam<BindingRow> {};
 
@@ -282,6 +289,8 @@ const ErrorTextRow kErrorTextRows[] = {
     {"empty", [] { throw std::runtime_error(""); }, ""},
     {"not a std exception", [] { throw 42; }, "Unknown error."},
 };
+
+void PrintTo(const ErrorTextRow& row, std::ostream* os) { *os << row.name; }
 
 class ErrorBoxText : public ::testing::TestWithParam<ErrorTextRow> {};
 

@@ -1,13 +1,14 @@
 // The main window and the collection run, driving the real TForm1 under the
-// offscreen platform. The run's lines are compared as CP949 bytes.
+// offscreen platform. The run's lines are compared as CP949 bytes with the
+// golden files of tests/fixtures (support/run_lines.h).
 
 #include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest/QTest>
-#include <array>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "Unit1.h"
 #include "forms/application.h"
@@ -16,6 +17,7 @@
 #include "paths/windows_path.h"
 #include "shell_qt/shell_windows_qt.h"
 #include "support/box_answerer.h"
+#include "support/run_lines.h"
 #include "support/temp_dir.h"
 #include "support/tree.h"
 #include "text/ansi_text.h"
@@ -26,26 +28,17 @@ using devcollect::text::ansi;
 namespace {
 
 using Lines = std::vector<std::string>;
-using Four = std::array<std::string, 4>;
 
-// The lines of one run: the device names and folder paths as read, and
-// whether each copy succeeded.
-Lines expectedRun(const Four& names, const Four& folders, const std::array<bool, 4>& copied) {
-  Lines lines = {ansi("ini File의 정보를 취합하기 시작합니다."),
-                 ansi("복사할 파일의 정보를 취합하기 시작합니다."),
-                 ansi("정보를 확인합니다."),
-                 "Graphic Card = " + names[0],
-                 "Sound Card = " + names[1],
-                 "NetWork Card = " + names[2],
-                 "MainBoard Card = " + names[3],
-                 ansi("복사할 디렉토리에 관한 정보를 취합하기 시작합니다."),
-                 ansi("모든 정보의 취합 작업을 마칩니다.")};
-  for (std::size_t i = 0; i < 4; ++i) {
-    lines.push_back(folders[i] + ansi(" 의 복사를 시작합니다."));
-    if (copied[i]) lines.push_back(folders[i] + ansi(" 복사를 성공하였습니다."));
-    lines.push_back(folders[i] + ansi(copied[i] ? " 의 복사를 완료하였습니다." : " 의 복사에 실패하였습니다."));
-  }
-  return lines;
+// The lines of the run that the golden file tests/fixtures/`name` holds.
+Lines goldenRun(std::string_view name) {
+  return devcollect::testing::runLines(devcollect::testing::readFile(devcollect::testing::fixture(name)));
+}
+
+// Whether the list shows the `golden` lines; where not, says where they differ.
+bool sameLines(const Lines& shown, const Lines& golden) {
+  const std::string difference = devcollect::testing::runDifference(shown, golden);
+  if (!difference.empty()) qWarning("%s", difference.c_str());
+  return difference.empty();
 }
 
 QString shown(const std::string& cp949) { return QString::fromStdString(devcollect::text::cp949ToUtf8Lossy(cp949)); }
@@ -128,14 +121,14 @@ class FormTest : public QObject {
     BoxAnswerer answerer;
     answerer.noteWhenSeen = [&](QMessageBox&) { return !form_->Button1->isEnabled(); };
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(form_->ListBox1->lines(), expectedRun({}, {}, {false, false, false, false}));
+    QVERIFY(sameLines(form_->ListBox1->lines(), goldenRun("no_configuration_file.lines")));
     // Four empty sources give four "Copy Failed" boxes, then the final box.
     QCOMPARE(answerer.seen().size(), std::size_t{5});
     for (std::size_t i = 0; i < 4; ++i) QCOMPARE(answerer.seen()[i].text, QStringLiteral("Copy Failed"));
     QCOMPARE(answerer.seen()[4].text, shown(ansi("일부 폴더의 복사에 실패하였습니다.")));
     for (const auto& box : answerer.seen()) {
       QVERIFY2(box.note, "the button must be disabled while a box is up");
-      QCOMPARE(box.caption, QStringLiteral("form_test"));
+      QCOMPARE(box.caption, QStringLiteral("program_qt_test"));
     }
     QVERIFY(form_->Button1->isEnabled());
     QCOMPARE(window()->focusWidget(), static_cast<QWidget*>(list()));
@@ -146,9 +139,7 @@ class FormTest : public QObject {
     writeIni(devcollect::testing::readFile(devcollect::testing::fixture("worked_example.ini")));
     BoxAnswerer answerer;
     QTest::mouseClick(button(), Qt::LeftButton);
-    const Four folders = {"D:\\Drivers\\Video", "D:\\Drivers\\Sound", "D:\\Drivers\\Net", ""};
-    QCOMPARE(form_->ListBox1->lines(),
-             expectedRun({"VGA1", "Audio B", "LAN-C", ""}, folders, {true, true, true, false}));
+    QVERIFY(sameLines(form_->ListBox1->lines(), goldenRun("worked_example.lines")));
     QCOMPARE(answerer.seen().size(), std::size_t{2});
     QCOMPARE(answerer.seen()[0].text, QStringLiteral("Copy Failed"));
     QCOMPARE(answerer.seen()[1].text, shown(ansi("일부 폴더의 복사에 실패하였습니다.")));
@@ -157,19 +148,22 @@ class FormTest : public QObject {
       QCOMPARE(result.count(copied), std::size_t{1});
   }
 
-  void allFourCopied() {
-    writeIni(
-        std::string("[Device Name]\r\nGraphic Card=VGA1\r\nSound Card=Audio B\r\nNetWork Card=LAN-C\r\nMainBoard=") +
-        ansi("메인보드") + "\r\n[Copy Folder Path]\r\nVGA1=D:\\Drivers\\Video\r\nAudio B=D:\\Drivers\\Sound\r\n" +
-        "LAN-C=D:\\Drivers\\Net\r\n" + ansi("메인보드") + "=D:\\Drivers\\Board\r\n");
+  // The station that the Windows build's program runs under Wine too
+  // (win32/program_wine_test.cpp): Korean names, every folder copied.
+  void stationWithAllFourFolders() {
+    devcollect::testing::build(drives() / "d" / "devcollect-station" / "드라이버",
+                               {{"그래픽/vga.sys", "v"}, {"사운드/sound.sys", "s"}, {"네트워크/lan.sys", "n"},
+                                {"메인보드/board.sys", "b"}});
+    writeIni(ansi(devcollect::testing::readFile(devcollect::testing::fixture("station.ini"))));
     BoxAnswerer answerer;
     QTest::mouseClick(button(), Qt::LeftButton);
-    const Four folders = {"D:\\Drivers\\Video", "D:\\Drivers\\Sound", "D:\\Drivers\\Net", "D:\\Drivers\\Board"};
-    QCOMPARE(form_->ListBox1->lines(),
-             expectedRun({"VGA1", "Audio B", "LAN-C", ansi("메인보드")}, folders, {true, true, true, true}));
+    QVERIFY(sameLines(form_->ListBox1->lines(), goldenRun("station.lines")));
     QCOMPARE(answerer.seen().size(), std::size_t{1});
     QCOMPARE(answerer.seen()[0].text, shown(ansi("모든 폴더의 복사를 완료하였습니다.")));
     QCOMPARE(answerer.seen()[0].icon, QMessageBox::NoIcon);
+    const auto result = devcollect::testing::snapshot(drives() / "c" / "Result");
+    for (const char* copied : {"그래픽/vga.sys", "사운드/sound.sys", "네트워크/lan.sys", "메인보드/board.sys"})
+      QCOMPARE(result.count(copied), std::size_t{1});
   }
 
   void missingFolderShowsTheShellErrorThenCopyFailed() {
@@ -223,17 +217,16 @@ class FormTest : public QObject {
   }
 
   void twoRunsAndTwoDevicesOnOneFolder() {
-    writeIni("[Device Name]\nGraphic Card=X\nSound Card=X\n[Copy Folder Path]\nx=D:\\Drivers\\Video\n");
+    writeIni(devcollect::testing::readFile(devcollect::testing::fixture("two_devices_one_folder.ini")));
     BoxAnswerer answerer;
     QTest::mouseClick(button(), Qt::LeftButton);
-    const Four folders = {"D:\\Drivers\\Video", "D:\\Drivers\\Video", "", ""};
-    const Lines run = expectedRun({"X", "X", "", ""}, folders, {true, true, false, false});
-    QCOMPARE(form_->ListBox1->lines(), run);
+    const Lines run = goldenRun("two_devices_one_folder.lines");
+    QVERIFY(sameLines(form_->ListBox1->lines(), run));
     button()->setFocus();
     QTest::keyClick(button(), Qt::Key_Return);  // Enter starts the second run
     Lines twice = run;
     twice.insert(twice.end(), run.begin(), run.end());
-    QCOMPARE(form_->ListBox1->lines(), twice);
+    QVERIFY(sameLines(form_->ListBox1->lines(), twice));
     const auto result = devcollect::testing::snapshot(drives() / "c" / "Result");
     for (const std::string name : {"Video", "Video - 복사본", "Video - 복사본 (2)", "Video - 복사본 (3)"}) {
       QVERIFY2(result.count(name + "/v.sys") == 1, name.c_str());
@@ -248,7 +241,7 @@ class FormTest : public QObject {
     QCOMPARE(answerer.seen().size(), std::size_t{1});
     QCOMPARE(answerer.seen()[0].text, QStringLiteral("Unable to insert a line."));
     QCOMPARE(answerer.seen()[0].icon, QMessageBox::Critical);
-    QCOMPARE(answerer.seen()[0].caption, QStringLiteral("form_test"));
+    QCOMPARE(answerer.seen()[0].caption, QStringLiteral("program_qt_test"));
     QVERIFY(!form_->Button1->isEnabled());
     QTest::mouseClick(button(), Qt::LeftButton);  // a disabled button starts nothing
     QCOMPARE(list()->count(), 5);
@@ -274,4 +267,4 @@ int main(int argc, char** argv) {
   return QTest::qExec(&test, argc, argv);
 }
 
-#include "form_test.moc"
+#include "program_qt_test.moc"
