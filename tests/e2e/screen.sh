@@ -15,16 +15,31 @@ start_screen() {
   read -r display <"$fifo"
   rm -f "$fifo"
   export DISPLAY=":$display"
-  openbox >/dev/null 2>&1 &
-  wm_pid=$!
-  trap 'kill "$wm_pid" "$screen_pid" 2>/dev/null || true' EXIT
+  local starts=0 status
+  trap 'kill "${wm_pid:-}" "$screen_pid" 2>/dev/null || true' EXIT
   # The window manager is ready once it has claimed the screen (up to 30 s:
-  # on a loaded machine it may take a while to start).
+  # on a loaded machine it may take a while to start). One that ends before
+  # it has is started again, at most three times.
   for _ in $(seq 300); do
+    if ! kill -0 "$screen_pid" 2>/dev/null; then
+      echo "the virtual screen $DISPLAY ended before the window manager claimed it" >&2
+      return 1
+    fi
+    if [ -z "${wm_pid:-}" ] || ! kill -0 "$wm_pid" 2>/dev/null; then
+      if [ -n "${wm_pid:-}" ]; then
+        wait "$wm_pid" 2>/dev/null
+        status=$?
+        echo "the window manager on $DISPLAY ended with status $status before it claimed the screen" >&2
+      fi
+      [ "$starts" -ge 3 ] && break
+      openbox >/dev/null 2>&1 &
+      wm_pid=$!
+      starts=$((starts + 1))
+    fi
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     sleep 0.1
   done
-  echo "the window manager did not start" >&2
+  echo "the window manager did not start on $DISPLAY (started $starts times)" >&2
   return 1
 }
 
