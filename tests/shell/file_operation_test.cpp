@@ -415,6 +415,36 @@ TEST_P(FileWays, NameTakenWhileTheCopyRunsIsNotOverwritten) {
   EXPECT_EQ(after.at(std::string("Video/sub") + kCopy + "/b.txt").content, "source b");
 }
 
+// A network drive tells of a write that failed after it was accepted only at
+// the close: the file is then not complete, and stands under no name.
+constexpr off_t kFailsAtClose = 777777;  // the size of the file whose close fails
+
+int closeFailingForOneSize(int fd) {
+  struct stat st {};
+  const bool failing = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == kFailsAtClose;
+  ::close(fd);
+  if (!failing) return 0;
+  errno = EIO;
+  return -1;
+}
+
+TEST_P(FileWays, AWriteThatFailsAtTheCloseLeavesNoFile) {
+  build(drive('d'), {{"Video/good.txt", "good"}, {"Video/bad.bin", randomBytes(kFailsAtClose, 4)}});
+  const shell::FileIo saved = shell::fileIo();
+  shell::fileIo().closeFile = closeFailingForOneSize;
+  TestWindows windows;
+  const RunResult run = operationCopy({"D:\\Video"}, "C:\\Result", windows, {});
+  shell::fileIo() = saved;
+  EXPECT_EQ(run.result, kFileOpItemsSkipped);
+  ASSERT_EQ(windows.errors.size(), 1u);
+  EXPECT_EQ(windows.errors[0].step, shell::ItemStep::WriteTarget);
+  EXPECT_EQ(windows.errors[0].code, std::errc::io_error);
+  const Tree after = resultTree();
+  EXPECT_EQ(after.count("Video/bad.bin"), 0u) << "a file whose last write failed stands under its name";
+  EXPECT_EQ(after.at("Video/good.txt").content, "good");
+  EXPECT_EQ(devcollect::testing::temporaryNames(after), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, FileWays, ::testing::ValuesIn(devcollect::testing::kDriveKinds),
                          devcollect::testing::RowName());
 

@@ -94,16 +94,35 @@ std::uint64_t allocated(const fs::path& file) {
   return stat(file.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : ~0ull;
 }
 
-// A sparse file of `size` bytes with 4 KiB of data at its start and at `dataAt`.
-void makeSparse(const fs::path& file, std::uint64_t size, std::uint64_t dataAt) {
+// Whether a sparse file begins with data or with a hole.
+enum class Begins { WithData, WithHole };
+
+// A sparse file of `size` bytes with 4 KiB of data at `dataAt`, and at its
+// start unless it begins with a hole.
+void makeSparse(const fs::path& file, std::uint64_t size, std::uint64_t dataAt, Begins begins = Begins::WithData) {
   fs::create_directories(file.parent_path());
   const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0) << file;
   const std::string data(4096, 'd');
-  ASSERT_EQ(pwrite(fd, data.data(), data.size(), 0), 4096);
+  if (begins == Begins::WithData) {
+    ASSERT_EQ(pwrite(fd, data.data(), data.size(), 0), 4096);
+  }
   ASSERT_EQ(pwrite(fd, data.data(), data.size(), static_cast<off_t>(dataAt)), 4096);
   ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
   close(fd);
+}
+
+// Fills the drive of the folder `folder` with bytes that are no zeros, to
+// its end, and deletes them again.
+void fillAndEmpty(const fs::path& folder) {
+  const fs::path junk = folder / "junk";
+  const int fd = open(junk.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string block(1u << 20, '\xff');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  close(fd);
+  fs::remove(junk);
 }
 
 // The entries of `tree` a drive of `row` holds: no links where it has none,
@@ -177,6 +196,10 @@ TEST_P(RealDrives, KeepEveryPromise) {
   const DriveRow& row = GetParam();
   {
     SCOPED_TRACE("a tree with Korean names, copied twice");
+    // Where the drive keeps no holes (FAT, exFAT), the space it frees holds
+    // what a deleted file wrote: a hole of the source must still come out as
+    // zeros. The drive is filled with such bytes first.
+    if (!row.holes && !row.links) fillAndEmpty(result());
     build(drive('d'), {{"Dev/readme.txt", "video driver\n"},
                        {"Dev/setup.sh", "#!/bin/sh\n", 0755},
                        {"Dev/empty.dat", ""},
@@ -186,9 +209,10 @@ TEST_P(RealDrives, KeepEveryPromise) {
                        {"Dev/sub/empty/", ""},
                        {"Dev/link@", "readme.txt"}});
     makeSparse(drive('d') / "Dev" / "sparse.img", 8u << 20, 4u << 20);
+    makeSparse(drive('d') / "Dev" / "hole-first.img", 2u << 20, 1u << 20, Begins::WithHole);
     // Whole even seconds: every drive keeps them (FAT counts in two seconds).
     for (const char* entry : {"readme.txt", "setup.sh", "empty.dat", "big.bin", "드라이버/설치.inf", "sparse.img",
-                              "sub/deeper/deep.sys", "sub/deeper", "sub/empty", "sub", "드라이버"}) {
+                              "hole-first.img", "sub/deeper/deep.sys", "sub/deeper", "sub/empty", "sub", "드라이버"}) {
       setTime(drive('d') / "Dev" / entry, 1600000000);
     }
     setTime(drive('d') / "Dev", 1600000000);
@@ -217,20 +241,30 @@ TEST_P(RealDrives, KeepEveryPromise) {
   }
   {
     SCOPED_TRACE("names that differ only in case");
-    build(drive('d'), {{"Case/Report.txt", "upper"}, {"Case/report.TXT", "lower"}});
+    // One pair with data in both; many where one is empty, which is made
+    // under its name at once while the other gets its name after its bytes.
+    constexpr int kEmptyPairs = 100;
+    std::vector<devcollect::testing::Make> pairs = {{"Case/Report.txt", "upper"}, {"Case/report.TXT", "lower"}};
+    for (int i = 0; i < kEmptyPairs; ++i) {
+      pairs.push_back({"Case/a" + std::to_string(i) + ".txt", "data " + std::to_string(i)});
+      pairs.push_back({"Case/A" + std::to_string(i) + ".TXT", ""});
+    }
+    build(drive('d'), pairs);
+    std::multiset<std::string> sourceContents;
+    for (const auto& make : pairs) sourceContents.insert(make.content);
     TestWindows windows;
     const int outcome = copy({"D:\\Case"}, windows);
     const Tree copied = snapshot(result() / "Case");
     std::multiset<std::string> contents;
     for (const auto& [path, entry] : copied) contents.insert(entry.content);
     if (row.foldsCase && !row.beyondAscii) {
-      // The new name " - 복사본" is beyond what the drive takes: the second is refused, not replaced.
-      ASSERT_EQ(windows.errors.size(), 1u) << causes(windows);
+      // The new name " - 복사본" is beyond what the drive takes: each second one is refused, not replaced.
+      ASSERT_EQ(windows.errors.size(), 1u + kEmptyPairs) << causes(windows);
       EXPECT_EQ(windows.errors[0].detail.cause, shell::ItemCause::NameRefused);
-      EXPECT_EQ(contents.size(), 1u);
+      EXPECT_EQ(contents.size(), 1u + kEmptyPairs);
     } else {
       EXPECT_EQ(outcome, kFileOpSuccess) << causes(windows);
-      EXPECT_EQ(contents, (std::multiset<std::string>{"lower", "upper"})) << "one of them was replaced";
+      EXPECT_EQ(contents, sourceContents) << "one of them was replaced";
       const bool renamed =
           copied.count(std::string("Report") + kCopy + ".txt") + copied.count(std::string("report") + kCopy + ".TXT") ==
           1;

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -74,6 +75,13 @@ struct NameAttempt {
   int error = 0;
   std::string name;
 };
+
+// The naming lock of target_drive.h, where making an entry in the target's
+// folder must not come between another worker's lookup and its rename.
+std::unique_lock<std::mutex> namingFor(const TargetEntry& target, TargetDrive& drive) {
+  if (target.folder != TargetFolder::MadeByCopy || !drive.namesByLookup()) return {};
+  return std::unique_lock(drive.naming);
+}
 
 // Tries `create(candidate)` with each collision name until one is free.
 // `create` returns 0 or an errno value.
@@ -354,6 +362,14 @@ EntryResult copyExtents(int src, int dst, std::uint64_t size, Transfer& transfer
   return transfer.extendTo(end);
 }
 
+// Closes the file a copy wrote: 0, or the errno value of a write that failed
+// only now (a network drive tells so at the close).
+int closeWritten(Fd& fd) {
+  if (!fd.valid()) return 0;
+  // Linux has closed it even on EINTR, and nothing of it is lost.
+  return fileIo().closeFile(fd.release()) == 0 || errno == EINTR ? 0 : errno;
+}
+
 // Moves the bytes of the file into `dst`.
 EntryResult copyBytes(const FileCopy& file, int dst, CountedBytes& counted) {
   const int src = file.src;
@@ -379,7 +395,9 @@ EntryResult copyBytes(const FileCopy& file, int dst, CountedBytes& counted) {
     transfer.withoutRangeCalls();
     return transfer.copyRange(kToEnd, ended);
   }
-  if (hasHoles(st)) return copyExtents(src, dst, size, transfer);
+  // Where the drive keeps no holes (FAT, exFAT) the zeros are written: fusefat
+  // leaves what a deleted file held in space that a seek passes over.
+  if (hasHoles(st) && context.target.keepsHoles()) return copyExtents(src, dst, size, transfer);
   return transfer.copyRange(size, ended);
 }
 
@@ -496,7 +514,8 @@ class TemporaryFile {
   }
   [[nodiscard]] int fd() const { return fd_.get(); }
   [[nodiscard]] const std::string& name() const { return name_; }
-  void close() { fd_.reset(); }
+  // 0 or the errno value of a write that failed only now (see Fd::close).
+  [[nodiscard]] int close() { return closeWritten(fd_); }
   // It has its real name now: nothing to remove.
   void renamed() { name_.clear(); }
 
@@ -526,15 +545,21 @@ EntryResult createEmptyFile(const FileCopy& file) {
   const TargetEntry& target = file.target;
   TargetDrive& drive = file.context.target;
   Fd out;
+  std::unique_lock naming = namingFor(target, drive);
   const NameAttempt made = createUnderFreeName(target, EntryKind::File, [&](const std::string& candidate) {
     out.reset(openat(target.dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, file.mode));
     return out.valid() ? 0 : errno;
   });
+  if (naming) naming.unlock();
   if (made.error != 0) return nameFailed(ItemStep::CreateTarget, made, target, drive);
   // The kernel applied the umask to the mode, which has it applied already.
   if (const int error = finishModeAndTime(out.get(), file.mode, file.mode, file.st.st_mtim, drive); error != 0) {
     unlinkat(target.dir, made.name.c_str(), 0);
     return EntryResult::failed(ItemStep::FinishTarget, error, Side::Target);
+  }
+  if (const int error = closeWritten(out); error != 0) {
+    unlinkat(target.dir, made.name.c_str(), 0);
+    return EntryResult::failed(ItemStep::WriteTarget, error, Side::Target);
   }
   file.created(made.name);
   return EntryResult::done();
@@ -563,6 +588,10 @@ EntryResult copyAsUnnamed(const FileCopy& file, bool& unsupported) {
     return linkUnnamed(out.get(), target.dir, candidate, drive);
   });
   if (linked.error != 0) return nameFailed(ItemStep::FinishTarget, linked, target, drive);
+  if (const int error = closeWritten(out); error != 0) {
+    unlinkat(target.dir, linked.name.c_str(), 0);
+    return EntryResult::failed(ItemStep::WriteTarget, error, Side::Target);
+  }
   counted.keep();
   file.created(linked.name);
   return EntryResult::done();
@@ -587,7 +616,8 @@ EntryResult copyAsTemporary(const FileCopy& file) {
   if (const int error = finishModeAndTime(temp.fd(), file.mode, createdMode, file.st.st_mtim, drive); error != 0) {
     return EntryResult::failed(ItemStep::FinishTarget, error, Side::Target);
   }
-  temp.close();
+  if (const int error = temp.close(); error != 0)
+    return EntryResult::failed(ItemStep::WriteTarget, error, Side::Target);
   const NameAttempt renamed = createUnderFreeName(target, EntryKind::File, [&](const std::string& candidate) {
     return finishTemporary(target, tempDir, temp.name(), candidate, drive);
   });
@@ -670,9 +700,11 @@ EntryResult copyLinkEntry(const SourceEntry& source, const TargetEntry& target, 
   if (const int error = readLinkTarget(source.dir, source.name, linkTarget); error != 0) {
     return EntryResult::failed(ItemStep::ReadSource, error, Side::Source);
   }
+  std::unique_lock naming = namingFor(target, drive);
   const NameAttempt made = createUnderFreeName(target, EntryKind::File, [&](const std::string& candidate) {
     return errorOf(symlinkat(linkTarget.c_str(), target.dir, candidate.c_str()));
   });
+  if (naming) naming.unlock();
   if (made.error != 0) {
     EntryResult failed = nameFailed(ItemStep::CreateTarget, made, target, drive);
     // FAT and exFAT have no symbolic links: ENOSYS through FUSE, EPERM from the kernel.
@@ -686,9 +718,11 @@ EntryResult copyLinkEntry(const SourceEntry& source, const TargetEntry& target, 
 }
 
 EntryResult makeFolder(const TargetEntry& target, TargetDrive& drive, MadeFolder& made) {
+  std::unique_lock naming = namingFor(target, drive);
   const NameAttempt attempt = createUnderFreeName(target, EntryKind::Folder, [&](const std::string& candidate) {
     return errorOf(mkdirat(target.dir, candidate.c_str(), kMadeFolderMode));
   });
+  if (naming) naming.unlock();
   if (attempt.error != 0) return nameFailed(ItemStep::CreateTarget, attempt, target, drive);
   struct stat st {};
   if (fstatat(target.dir, attempt.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -13,12 +13,15 @@
 #include <sstream>
 #include <string>
 
+#include "shell/file_io.h"
 #include "shell/file_systems.h"
 
 namespace devcollect::shell {
 namespace {
 
 constexpr std::uint64_t kFatLargestFile = 0xFFFFFFFFull;
+// fusefat counts a file's length in a signed 32-bit number.
+constexpr std::uint64_t kFusefatLargestFile = 0x7FFFFFFFull;
 
 // The file system type that /proc/self/mountinfo gives for the mount of
 // device `device` ("fuse.fusefat", "fuseblk", ...); empty when not found.
@@ -53,6 +56,7 @@ bool notHeldByDrive(int error) { return error == ENOSYS || error == EPERM || err
 void TargetDrive::learn(int destination) {
   work_.learn(destination);
   names.learn(destination, work_);
+  linuxDisk_ = takesEveryName(destination);
   struct stat st {};
   const unsigned long type = fileSystemType(destination);
   // btrfs makes each unnamed file in a transaction of its own, which costs
@@ -66,7 +70,7 @@ void TargetDrive::learn(int destination) {
   } else if (type == kFuseMagic && fstat(destination, &st) == 0) {
     const std::string mount = mountType(st.st_dev);
     if (isFuseFat(mount)) {
-      largestFile_ = kFatLargestFile;
+      largestFile_ = kFusefatLargestFile;
       holes_ = Support::No;
     } else if (mount == "fuseblk") {
       // A driver of a disk's own (exfat-fuse, ntfs-3g) gives true sizes: a
@@ -74,6 +78,37 @@ void TargetDrive::learn(int destination) {
       holes_ = Support::Unknown;
     }
   }
+}
+
+bool TargetDrive::namesByLookup() {
+  if (linuxDisk_) return false;
+  if (const Support known = byLookup_.load(); known != Support::Unknown) return known == Support::Yes;
+  const Support found = work_.run(
+      [&](int folder) {
+        if (const Support known = byLookup_.load(); known != Support::Unknown) return known;
+        const int fd = openat(folder, "named", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return Support::Unknown;
+        close(fd);
+        const char* name = "named";
+        if (fileIo().renameNoReplace(folder, name, folder, "renamed") == 0) {
+          renameNoReplace = Support::Yes;
+          name = "renamed";
+        } else if (errno == EINVAL) {
+          renameNoReplace = Support::No;
+        }
+        if (fileIo().linkName(folder, name, folder, "linked") == 0) {
+          hardLinks = Support::Yes;
+          unlinkat(folder, "linked", 0);
+        } else if (notHeldByDrive(errno)) {
+          hardLinks = Support::No;
+        }
+        unlinkat(folder, name, 0);
+        return renameNoReplace == Support::No && hardLinks == Support::No ? Support::Yes : Support::No;
+      },
+      Support::Unknown);
+  if (found == Support::Unknown) return false;  // the files' own ways then decide as they go
+  byLookup_ = found;
+  return found == Support::Yes;
 }
 
 bool TargetDrive::keepsHoles() {

@@ -51,8 +51,14 @@ class TargetDrive {
   // (FAT, exFAT); found by a probe where the driver does not say.
   [[nodiscard]] bool keepsHoles();
 
-  // Held while a file gets its name the fourth way above.
+  // Held while a file gets its name the fourth way above, and, on such a
+  // drive, while any entry is made in a folder of the copy: a name looked up
+  // free must stay free until the rename.
   std::mutex naming;
+
+  // True on a drive of the fourth way above. Found by a probe in the work
+  // folder the first time it is asked (never on Linux's own file systems).
+  [[nodiscard]] bool namesByLookup();
 
   // The copy's hidden work folder (work_folder.h), made now if need be; -1
   // when it cannot be made.
@@ -71,6 +77,8 @@ class TargetDrive {
 
  private:
   WorkFolder work_;
+  bool linuxDisk_ = false;  // renames without replacing, or has unnamed files
+  std::atomic<Support> byLookup_{Support::Unknown};
   std::atomic<Support> holes_{Support::Yes};
   std::uint64_t largestFile_ = 0;
   std::atomic<std::int64_t> roomLeft_{-1};  // negative: ask the drive

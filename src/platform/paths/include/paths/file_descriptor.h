@@ -3,7 +3,6 @@
 // the copy hold their folders so.
 
 #include <unistd.h>
-
 #include <utility>
 
 namespace devcollect {
@@ -22,6 +21,8 @@ class Fd {
 
   [[nodiscard]] int get() const noexcept { return fd_; }
   [[nodiscard]] bool valid() const noexcept { return fd_ >= 0; }
+  // Gives the descriptor up to the caller, who closes it.
+  [[nodiscard]] int release() noexcept { return std::exchange(fd_, -1); }
   void reset(int fd = -1) noexcept {
     // Not retried on EINTR: Linux has closed the descriptor even then.
     if (fd_ >= 0) ::close(fd_);
