@@ -22,12 +22,12 @@ namespace shell = devcollect::shell;
 // ftruncate, fstatvfs) can answer on a local disk, a USB stick, a FUSE drive
 // or a network mount.
 constexpr int kCodesTheCopyMeets[] = {
-    EPERM,    ENOENT,      EINTR,        EIO,        ENXIO,     EBADF,     EAGAIN,    ENOMEM,       EACCES,
-    EFAULT,   EBUSY,       EEXIST,       EXDEV,      ENODEV,    ENOTDIR,   EISDIR,    EINVAL,       ENFILE,
-    EMFILE,   ETXTBSY,     EFBIG,        ENOSPC,     ESPIPE,    EROFS,     EMLINK,    EDEADLK,      ENAMETOOLONG,
-    ENOLCK,   ENOSYS,      ENOTEMPTY,    ELOOP,      ENODATA,   ENOLINK,   EOVERFLOW, EILSEQ,       EOPNOTSUPP,
-    ENETDOWN, ENETUNREACH, ECONNABORTED, ECONNRESET, ENOTCONN,  ETIMEDOUT, EHOSTDOWN, EHOSTUNREACH, ESTALE,
-    EUCLEAN,  EREMOTEIO,   EDQUOT,       ENOMEDIUM,  ECANCELED,
+    EPERM,        ENOENT,   EINTR,       EIO,          ENXIO,      EBADF,     EBADMSG,   EAGAIN,    ENOMEM,
+    EACCES,       EFAULT,   EBUSY,       EEXIST,       EXDEV,      ENODEV,    ENOTDIR,   EISDIR,    EINVAL,
+    ENFILE,       EMFILE,   ETXTBSY,     EFBIG,        ENOSPC,     ESPIPE,    EROFS,     EMLINK,    EDEADLK,
+    ENAMETOOLONG, ENOLCK,   ENOSYS,      ENOTEMPTY,    ELOOP,      ENODATA,   ENOLINK,   EOVERFLOW, EILSEQ,
+    EOPNOTSUPP,   ENETDOWN, ENETUNREACH, ECONNABORTED, ECONNRESET, ENOTCONN,  ETIMEDOUT, EHOSTDOWN, EHOSTUNREACH,
+    ESTALE,       EUCLEAN,  EREMOTEIO,   EDQUOT,       ENOMEDIUM,  ECANCELED,
 };
 
 bool hasHangul(const std::string& text) {
@@ -72,36 +72,21 @@ struct CauseRow {
 void PrintTo(const CauseRow& row, std::ostream* os) { *os << row.name; }
 
 const CauseRow kCauses[] = {
-    {"name_refused",
-     shell::ItemStep::CreateTarget,
-     EINVAL,
-     {shell::ItemCause::NameRefused, "쓸 수 없는 문자 ':'", 0, 0},
+    {"name_refused", shell::ItemStep::CreateTarget, EINVAL,
+     shell::ErrorDetail::because(shell::ItemCause::NameRefused, "쓸 수 없는 문자 ':'"),
      "이 드라이브에는 이 이름을 쓸 수 없습니다: a:b.txt (쓸 수 없는 문자 ':')"},
-    {"too_large_for_fat",
-     shell::ItemStep::CreateTarget,
-     EFBIG,
-     {shell::ItemCause::TooLargeForDrive, {}, 5ull << 30, 0xFFFFFFFFull},
+    {"too_large_for_fat", shell::ItemStep::CreateTarget, EFBIG,
+     shell::ErrorDetail::sizes(shell::ItemCause::TooLargeForDrive, 5ull << 30, 0xFFFFFFFFull),
      "가장 큰 파일(4.0 GB (4,294,967,295 바이트))"},
-    {"no_room",
-     shell::ItemStep::CreateTarget,
-     ENOSPC,
-     {shell::ItemCause::NoRoomForFile, {}, 300u << 20, 1000},
+    {"no_room", shell::ItemStep::CreateTarget, ENOSPC,
+     shell::ErrorDetail::sizes(shell::ItemCause::NoRoomForFile, 300u << 20, 1000),
      "파일은 300.0 MB (314,572,800 바이트)인데 남은 공간은 1,000 바이트입니다"},
-    {"no_inodes",
-     shell::ItemStep::CreateTarget,
-     ENOSPC,
-     {shell::ItemCause::NoEntriesLeft, {}, 0, 0},
+    {"no_inodes", shell::ItemStep::CreateTarget, ENOSPC, shell::ErrorDetail::because(shell::ItemCause::NoEntriesLeft),
      "공간은 남았지만 파일이나 폴더를 더 만들 수 없습니다"},
-    {"became_link",
-     shell::ItemStep::OpenSource,
-     ELOOP,
-     {shell::ItemCause::BecameLink, {}, 0, 0},
+    {"became_link", shell::ItemStep::OpenSource, ELOOP, shell::ErrorDetail::because(shell::ItemCause::BecameLink),
      "심볼릭 링크로 바뀌었습니다"},
-    {"links_not_held",
-     shell::ItemStep::CreateTarget,
-     ENOSYS,
-     {shell::ItemCause::LinksNotHeld, {}, 0, 0},
-     "심볼릭 링크를 만들 수 없습니다"},
+    {"links_not_held", shell::ItemStep::CreateTarget, ENOSYS,
+     shell::ErrorDetail::because(shell::ItemCause::LinksNotHeld), "심볼릭 링크를 만들 수 없습니다"},
     {"disk_full", shell::ItemStep::WriteTarget, ENOSPC, {}, "디스크 공간이 부족합니다."},
     {"name_too_long", shell::ItemStep::CreateTarget, ENAMETOOLONG, {}, "이름이 너무 깁니다: a:b.txt"},
 };
@@ -115,6 +100,22 @@ TEST_P(CopyCauses, AreSaidAsTheUserUnderstandsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CopyCauses, ::testing::ValuesIn(kCauses), devcollect::testing::RowName());
+
+// A Linux name may hold a backslash; the message names it whole, not the part
+// after it that the Windows form of its path would show.
+TEST(CopyErrors, NameTheEntryByItsOwnName) {
+  shell::ItemError error{shell::ItemStep::CreateTarget,
+                         "C:\\Result\\Video\\a\\b.txt",
+                         {EINVAL, std::generic_category()},
+                         shell::ErrorDetail::because(shell::ItemCause::NameRefused, "쓸 수 없는 문자 '\\'")};
+  error.detail.name = "a\\b.txt";
+  EXPECT_NE(shell::describeCause(error).find(": a\\b.txt ("), std::string::npos) << shell::describeCause(error);
+  error.code = {ENAMETOOLONG, std::generic_category()};
+  error.detail =
+      shell::ErrorDetail::because(shell::ItemCause::SystemError, "이 드라이브는 이름을 255바이트까지 씁니다");
+  error.detail.name = "a\\b.txt";
+  EXPECT_EQ(shell::describeCause(error), "이름이 너무 깁니다: a\\b.txt (이 드라이브는 이름을 255바이트까지 씁니다)");
+}
 
 TEST(CopyErrors, AFolderThatCannotBeFinishedIsCalledAFolder) {
   EXPECT_EQ(shell::describeStep(shell::ItemStep::FinishFolder), "대상 폴더를 마무리할 수 없습니다.");

@@ -597,6 +597,30 @@ TEST_F(FileOperationTest, FullDiskAsksAndLeavesNoPartialFile) {
   }
 }
 
+// A result drive that is gone (a stick pulled, its driver ended) fails every
+// entry that is left: Skip is asked once, not for each of them.
+TEST_F(FileOperationTest, ADriveThatIsGoneIsAskedAboutOnce) {
+  std::vector<devcollect::testing::Make> tree;
+  for (int i = 0; i < 30; ++i) tree.push_back({"Video/f" + std::to_string(i), randomBytes(5000, 5)});
+  build(drive('d'), tree);
+  const shell::FileIo saved = shell::fileIo();
+  shell::fileIo().cloneFile = [](int, int) {
+    errno = EOPNOTSUPP;
+    return -1;
+  };
+  shell::fileIo().copyFileRange = [](int, int, std::size_t) -> ssize_t {
+    errno = ENOTCONN;
+    return -1;
+  };
+  TestWindows windows(*shell::AnswerScript::parse("skip"));
+  const RunResult run = operationCopy({"D:\\Video"}, "C:\\Result", windows, {});
+  shell::fileIo() = saved;
+  EXPECT_EQ(run.result, kFileOpItemsSkipped);
+  ASSERT_EQ(windows.errors.size(), 1u) << "asked again about a drive that is gone";
+  EXPECT_EQ(windows.errors[0].code, std::errc::not_connected);
+  EXPECT_NE(run.log[0].find("드라이브와의 연결이 끊어졌습니다"), std::string::npos) << run.log[0];
+}
+
 TEST_F(FileOperationTest, UnreadableFileIsAskedAbout) {
   build(drive('d'), {{"Video/good.txt", "good"}, {"Video/bad.txt", "unreadable"}});
   FailingIo broken(FailingIo::Fault::ReadError);

@@ -38,6 +38,16 @@ constexpr std::uint64_t kHugeFile = 5ull << 30;
 // What a drive past its means does with the 5 GiB sparse file.
 enum class HugeFile { Copied, TooLarge, NoRoom };
 
+// What a drive does with a name of 200 Hangul characters (600 bytes in
+// UTF-8), which an NTFS source holds: the Windows drives count 255 UTF-16
+// units, Linux's own 255 bytes.
+enum class LongName {
+  Copied,
+  TooLongBefore,  // said before the file's bytes are written
+  RefusedBefore,  // the drive takes no Hangul at all
+  FailsLater,     // the drive does not tell its limit (a network drive): after the bytes, nothing left behind
+};
+
 struct DriveRow {
   const char* name;
   const char* kind;               // for drive_image.sh
@@ -49,26 +59,29 @@ struct DriveRow {
   std::set<std::string> refused;  // of the names the drive refuses, those this one refuses
   HugeFile huge;
   long long timeStep;  // nanoseconds: how finely the drive keeps a modification time (exfat-fuse: whole seconds)
+  LongName longName;
 };
 
 void PrintTo(const DriveRow& row, std::ostream* os) { *os << row.name; }
 
-const std::set<std::string> kWindowsCharacters = {"a:b.txt", "q?.txt"};
-const std::set<std::string> kWindowsNames = {"a:b.txt", "q?.txt", "dot.", "sp ", "CON"};
+const std::set<std::string> kWindowsCharacters = {"a:b.txt", "q?.txt", "back\\slash.txt"};
+const std::set<std::string> kWindowsNames = {"a:b.txt", "q?.txt", "back\\slash.txt", "dot.", "sp ", "CON"};
 
 const DriveRow kDrives[] = {
-    {"ext4", "ext4", true, true, false, true, true, {}, HugeFile::Copied, 1},
-    {"xfs", "xfs", true, true, false, true, true, {}, HugeFile::Copied, 1},
-    {"btrfs", "btrfs", true, true, false, true, true, {}, HugeFile::Copied, 1},
-    {"tmpfs", "tmpfs", true, true, false, true, true, {}, HugeFile::Copied, 1},
-    {"overlayfs", "overlay", true, true, false, true, true, {}, HugeFile::Copied, 1},
-    {"exfat_fuse", "exfat", false, true, true, false, false, kWindowsCharacters, HugeFile::NoRoom, 1000000000},
-    {"fat32_fusefat", "fat32", false, false, true, false, false, kWindowsCharacters, HugeFile::TooLarge, 2000000000},
-    {"ntfs_3g", "ntfs", true, true, false, false, true, {}, HugeFile::Copied, 100},
+    {"ext4", "ext4", true, true, false, true, true, {}, HugeFile::Copied, 1, LongName::TooLongBefore},
+    {"xfs", "xfs", true, true, false, true, true, {}, HugeFile::Copied, 1, LongName::TooLongBefore},
+    {"btrfs", "btrfs", true, true, false, true, true, {}, HugeFile::Copied, 1, LongName::TooLongBefore},
+    {"tmpfs", "tmpfs", true, true, false, true, true, {}, HugeFile::Copied, 1, LongName::TooLongBefore},
+    {"overlayfs", "overlay", true, true, false, true, true, {}, HugeFile::Copied, 1, LongName::TooLongBefore},
+    {"exfat_fuse", "exfat", false, true, true, false, false, kWindowsCharacters, HugeFile::NoRoom, 1000000000,
+     LongName::Copied},
+    {"fat32_fusefat", "fat32", false, false, true, false, false, kWindowsCharacters, HugeFile::TooLarge, 2000000000,
+     LongName::RefusedBefore},
+    {"ntfs_3g", "ntfs", true, true, false, false, true, {}, HugeFile::Copied, 100, LongName::Copied},
     {"ntfs_3g_windows_names", "ntfs_windows_names", true, true, false, false, true, kWindowsNames, HugeFile::Copied,
-     100},
+     100, LongName::Copied},
     // sshfs gives no true block counts: whether the server keeps holes is not seen here.
-    {"sshfs", "sshfs", true, true, false, true, false, {}, HugeFile::Copied, 1000000000},
+    {"sshfs", "sshfs", true, true, false, true, false, {}, HugeFile::Copied, 1000000000, LongName::FailsLater},
 };
 
 struct Command {
@@ -273,7 +286,7 @@ TEST_P(RealDrives, KeepEveryPromise) {
   }
   {
     SCOPED_TRACE("names the drive refuses");
-    const std::vector<std::string> names = {"a:b.txt", "q?.txt", "dot.", "sp ", "CON", "ok.txt"};
+    const std::vector<std::string> names = {"a:b.txt", "q?.txt", "back\\slash.txt", "dot.", "sp ", "CON", "ok.txt"};
     for (const auto& name : names) devcollect::testing::writeFile(drive('d') / "Names" / name, "content of " + name);
     TestWindows windows;
     copy({"D:\\Names"}, windows);
@@ -281,7 +294,10 @@ TEST_P(RealDrives, KeepEveryPromise) {
     for (const auto& error : windows.errors) {
       EXPECT_EQ(error.detail.cause, shell::ItemCause::NameRefused) << causes(windows);
       EXPECT_EQ(error.step, shell::ItemStep::CreateTarget) << "asked only after its bytes were written";
-      refused.insert(error.path.substr(error.path.find_last_of('\\') + 1));
+      refused.insert(error.detail.name);
+      // The message names the entry whole, a backslash in its name too.
+      EXPECT_NE(shell::describeCause(error).find(": " + error.detail.name + " ("), std::string::npos)
+          << shell::describeCause(error);
     }
     EXPECT_EQ(refused, row.refused) << causes(windows);
     const Tree copied = snapshot(result() / "Names");
@@ -338,6 +354,12 @@ TEST_P(RealDrives, KeepEveryPromise) {
     EXPECT_EQ(visible.count("big.bin"), 0u);
     EXPECT_EQ(
         devcollect::testing::partialCopyProblems(heldBy(row, snapshot(drive('d') / "Kill")), heldBy(row, visible)), "");
+    // What a kill may leave is all in the copy's hidden work folder (or, with
+    // unnamed files, nothing); it can be deleted, as the user may.
+    for (const auto& entry : fs::directory_iterator(result())) {
+      if (shell::isTemporaryName(entry.path().filename().string())) fs::remove_all(entry.path());
+    }
+    EXPECT_EQ(temporaryNamesUnder(result()), std::vector<std::string>{}) << "hidden leftovers outside the work folder";
   }
   {
     SCOPED_TRACE("a sparse file from an NTFS source");
@@ -353,6 +375,37 @@ TEST_P(RealDrives, KeepEveryPromise) {
     if (row.holes) {
       EXPECT_LT(allocated(result() / "Sparse" / "disk.img"), 1u << 20) << "its holes were filled";
     }
+
+    SCOPED_TRACE("a name of 600 bytes from an NTFS source");
+    std::string longName;
+    for (int i = 0; i < 200; ++i) longName += "가";
+    devcollect::testing::writeFile(drive('d') / "ntfs" / "Long" / longName, std::string(1u << 20, 'n'));
+    TestWindows longWindows;
+    const int outcome = copy({"D:\\ntfs\\Long"}, longWindows);
+    std::error_code ec;  // a name the drive cannot hold cannot even be looked up
+    const bool copied = fs::exists(result() / "Long" / longName, ec);
+    switch (row.longName) {
+      case LongName::Copied:
+        EXPECT_EQ(outcome, kFileOpSuccess) << causes(longWindows);
+        EXPECT_TRUE(copied);
+        break;
+      case LongName::TooLongBefore:
+      case LongName::RefusedBefore:
+        ASSERT_EQ(longWindows.errors.size(), 1u) << causes(longWindows);
+        EXPECT_EQ(longWindows.errors[0].step, shell::ItemStep::CreateTarget) << "found only after writing";
+        if (row.longName == LongName::TooLongBefore) {
+          EXPECT_EQ(longWindows.errors[0].code, std::errc::filename_too_long);
+        } else {
+          EXPECT_EQ(longWindows.errors[0].detail.cause, shell::ItemCause::NameRefused);
+        }
+        EXPECT_FALSE(copied);
+        break;
+      case LongName::FailsLater:
+        EXPECT_EQ(longWindows.errors.size(), 1u) << causes(longWindows);
+        EXPECT_FALSE(copied);
+        break;
+    }
+    EXPECT_EQ(temporaryNamesUnder(result()), std::vector<std::string>{});
   }
 }
 

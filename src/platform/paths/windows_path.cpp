@@ -54,7 +54,14 @@ std::vector<std::string> listMatching(int dir, Accept accept) {
   return names;
 }
 
-enum class Match { Found, Missing, Ambiguous };
+enum class Match { Found, Missing, Ambiguous, Unreachable };
+
+// Answers that say the drive itself cannot be reached now (a stick pulled, a
+// FUSE driver or a network gone), not that a name is missing.
+bool driveGone(int error) {
+  return error == ENOTCONN || error == EIO || error == ENOMEDIUM || error == ECONNABORTED || error == ESTALE ||
+         error == ENODEV || error == ENXIO;
+}
 
 // Finds `component` in the open folder `dir`: as written, else the one entry
 // equal to it without regard to case.
@@ -64,6 +71,7 @@ Match findComponent(int dir, const std::string& component, std::string& found) {
     found = component;
     return Match::Found;
   }
+  if (driveGone(errno)) return Match::Unreachable;
   const std::u32string folded = foldCase(component);
   const auto names = listMatching(dir, [&](std::string_view name) { return foldCase(name) == folded; });
   if (names.empty()) return Match::Missing;
@@ -135,8 +143,17 @@ Match descend(Walk& walk, std::string_view name) {
 }
 
 std::optional<PathProblem> problemOf(Match match) {
-  if (match == Match::Found) return std::nullopt;
-  return match == Match::Ambiguous ? PathProblem::Ambiguous : PathProblem::NotFound;
+  switch (match) {
+    case Match::Found:
+      return std::nullopt;
+    case Match::Ambiguous:
+      return PathProblem::Ambiguous;
+    case Match::Unreachable:
+      return PathProblem::Unreachable;
+    case Match::Missing:
+      break;
+  }
+  return PathProblem::NotFound;
 }
 
 bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -260,6 +277,8 @@ std::string describe(const PathError& error) {
       return "'" + path + "': 이름을 읽을 수 없어 찾을 수 없습니다.";
     case PathProblem::Ambiguous:
       return "'" + path + "': 대소문자만 다른 항목이 여럿 있어 찾을 수 없습니다.";
+    case PathProblem::Unreachable:
+      return "'" + path + "': 드라이브에 닿을 수 없습니다 (분리되었거나 드라이버나 네트워크가 멈췄습니다).";
     case PathProblem::Wildcard:
       return "'" + path + "': 와일드카드를 쓸 수 없는 경로입니다.";
     case PathProblem::NotFound:

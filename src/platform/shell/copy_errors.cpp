@@ -6,9 +6,11 @@
 namespace devcollect::shell {
 namespace {
 
-std::string lastComponent(const std::string& path) {
-  const std::size_t separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? path : path.substr(separator + 1);
+// The entry's name: as the copy knows it, else the last part of the path.
+std::string nameOf(const ItemError& error) {
+  if (!error.detail.name.empty()) return error.detail.name;
+  const std::size_t separator = error.path.find_last_of("\\/");
+  return separator == std::string::npos ? error.path : error.path.substr(separator + 1);
 }
 
 struct CodeSentence {
@@ -26,6 +28,7 @@ constexpr CodeSentence kCodeSentences[] = {
     {EIO, "디스크를 읽거나 쓰는 중에 입출력 오류가 났습니다."},
     {ENXIO, "장치가 없거나 연결이 끊어졌습니다."},
     {EBADF, "열려 있던 파일을 더 쓸 수 없습니다."},
+    {EBADMSG, "원격 드라이브가 알아들을 수 없는 응답을 보냈습니다 (이름이나 경로가 너무 길 수 있습니다)."},
     {EAGAIN, "시스템 자원이 잠시 부족합니다."},
     {ENOMEM, "메모리가 부족합니다."},
     {EACCES, "접근 권한이 없습니다."},
@@ -58,7 +61,7 @@ constexpr CodeSentence kCodeSentences[] = {
     {EOPNOTSUPP, "이 드라이브가 지원하지 않는 기능입니다."},
     {ENETDOWN, "네트워크가 꺼져 있습니다."},
     {ENETUNREACH, "네트워크에 닿을 수 없습니다."},
-    {ECONNABORTED, "네트워크 연결이 도중에 끊어졌습니다."},
+    {ECONNABORTED, "드라이브와의 연결이 도중에 끊어졌습니다 (드라이버가 멈췄거나 네트워크가 끊겼습니다)."},
     {ECONNRESET, "상대 컴퓨터가 네트워크 연결을 끊었습니다."},
     {ENOTCONN, "드라이브와의 연결이 끊어졌습니다 (분리되었거나 드라이버가 멈췄습니다)."},
     {ETIMEDOUT, "드라이브가 제때 응답하지 않았습니다."},
@@ -143,7 +146,7 @@ std::string describeCause(const ItemError& error) {
   const ErrorDetail& detail = error.detail;
   switch (detail.cause) {
     case ItemCause::NameRefused:
-      return "이 드라이브에는 이 이름을 쓸 수 없습니다: " + lastComponent(error.path) + " (" + detail.what + ")";
+      return "이 드라이브에는 이 이름을 쓸 수 없습니다: " + nameOf(error) + " (" + detail.what + ")";
     case ItemCause::TooLargeForDrive:
       return "파일(" + describeSize(detail.needed) + ")이 이 드라이브가 담을 수 있는 가장 큰 파일(" +
              describeSize(detail.available) + ")보다 큽니다.";
@@ -161,7 +164,8 @@ std::string describeCause(const ItemError& error) {
   }
   const int code = error.code.value();
   if (code == ENAMETOOLONG) {
-    return "이름이 너무 깁니다: " + lastComponent(error.path) + " (이름은 255바이트까지 쓸 수 있습니다)";
+    return "이름이 너무 깁니다: " + nameOf(error) + " (" +
+           (detail.what.empty() ? std::string("이름은 255바이트까지 쓸 수 있습니다") : detail.what) + ")";
   }
   return describeErrorCode(code);
 }

@@ -184,7 +184,8 @@ class Transfer {
       }
       const int error = errno;
       const bool readSide = error == EIO || error == EBADF;
-      return EntryResult::failed(readSide ? ItemStep::ReadSource : ItemStep::WriteTarget, error,
+      return EntryResult::failed(readSide ? ItemStep::ReadSource : ItemStep::WriteTarget,
+                                 readSide ? error : context_.target.writeError(error),
                                  readSide ? Side::Source : Side::Target);
     }
     if (rangeCalls_) return EntryResult::done();
@@ -263,7 +264,7 @@ class Transfer {
       const ssize_t put = fileIo().write(dst_, data + written, length - written);
       if (put < 0) {
         if (errno == EINTR) continue;
-        return EntryResult::failed(ItemStep::WriteTarget, errno, Side::Target);
+        return EntryResult::failed(ItemStep::WriteTarget, context_.target.writeError(errno), Side::Target);
       }
       written += static_cast<std::size_t>(put);
     }
@@ -635,12 +636,29 @@ std::optional<EntryResult> beyondTheDrive(const struct stat& st, const TargetEnt
   const std::string name(target.name);
   if (auto refusal = drive.names.check(name)) {
     return EntryResult::failed(ItemStep::CreateTarget, EINVAL, Side::Target, name,
-                               ErrorDetail{ItemCause::NameRefused, std::move(refusal->what)});
+                               ErrorDetail::because(ItemCause::NameRefused, std::move(refusal->what)));
+  }
+  if (auto limit = drive.nameTooLong(name)) {
+    return EntryResult::failed(ItemStep::CreateTarget, ENAMETOOLONG, Side::Target, name,
+                               ErrorDetail::because(ItemCause::SystemError, std::move(*limit)));
+  }
+  // Where the name is taken already, the copy gets its first new name: that
+  // one is checked too.
+  if (target.existing != nullptr && target.existing->taken(name)) {
+    const std::string copyName = collisionName(name, EntryKind::File, 1);
+    if (auto refusal = drive.names.check(copyName)) {
+      return EntryResult::failed(ItemStep::CreateTarget, EINVAL, Side::Target, copyName,
+                                 ErrorDetail::because(ItemCause::NameRefused, std::move(refusal->what)));
+    }
+    if (auto limit = drive.nameTooLong(copyName)) {
+      return EntryResult::failed(ItemStep::CreateTarget, ENAMETOOLONG, Side::Target, copyName,
+                                 ErrorDetail::because(ItemCause::SystemError, std::move(*limit)));
+    }
   }
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (drive.largestFile() != 0 && size > drive.largestFile()) {
     return EntryResult::failed(ItemStep::CreateTarget, EFBIG, Side::Target, name,
-                               ErrorDetail{ItemCause::TooLargeForDrive, {}, size, drive.largestFile()});
+                               ErrorDetail::sizes(ItemCause::TooLargeForDrive, size, drive.largestFile()));
   }
   // A sparse file needs room for its data where the drive keeps holes, and
   // for all of its size where it does not.
@@ -648,7 +666,7 @@ std::optional<EntryResult> beyondTheDrive(const struct stat& st, const TargetEnt
       hasHoles(st) && drive.keepsHoles() ? static_cast<std::uint64_t>(st.st_blocks) * 512 : size;
   if (const auto free = drive.lacksRoomFor(needed, target.dir)) {
     return EntryResult::failed(ItemStep::CreateTarget, ENOSPC, Side::Target, name,
-                               ErrorDetail{ItemCause::NoRoomForFile, {}, needed, *free});
+                               ErrorDetail::sizes(ItemCause::NoRoomForFile, needed, *free));
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,6 +58,8 @@ void TargetDrive::learn(int destination) {
   work_.learn(destination);
   names.learn(destination, work_);
   linuxDisk_ = takesEveryName(destination);
+  struct statfs fs {};
+  if (fstatfs(destination, &fs) == 0 && fs.f_namelen > 0) nameMax_ = static_cast<std::size_t>(fs.f_namelen);
   struct stat st {};
   const unsigned long type = fileSystemType(destination);
   // btrfs makes each unnamed file in a transaction of its own, which costs
@@ -70,6 +73,7 @@ void TargetDrive::learn(int destination) {
   } else if (type == kFuseMagic && fstat(destination, &st) == 0) {
     const std::string mount = mountType(st.st_dev);
     if (isFuseFat(mount)) {
+      fuseFat_ = true;
       largestFile_ = kFusefatLargestFile;
       holes_ = Support::No;
     } else if (mount == "fuseblk") {
@@ -78,6 +82,21 @@ void TargetDrive::learn(int destination) {
       holes_ = Support::Unknown;
     }
   }
+}
+
+std::optional<std::string> TargetDrive::nameTooLong(std::string_view name) const {
+  if (linuxDisk_) {
+    if (name.size() <= nameMax_) return std::nullopt;
+    return "이 드라이브는 이름을 " + std::to_string(nameMax_) + "바이트까지 씁니다";
+  }
+  std::size_t units = 0;  // UTF-16: one per character, two beyond U+FFFF (4 bytes in UTF-8)
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;
+    if ((byte & 0xF8) == 0xF0) ++units;
+  }
+  if (units <= nameMax_) return std::nullopt;
+  return "이 드라이브는 이름을 " + std::to_string(nameMax_) + "자까지 씁니다";
 }
 
 bool TargetDrive::namesByLookup() {
@@ -147,7 +166,9 @@ std::optional<std::uint64_t> TargetDrive::lacksRoomFor(std::uint64_t bytes, int 
   struct statvfs vfs {};
   // A drive that gives no sizes (some network and FUSE drives) tells nothing.
   if (fstatvfs(dir, &vfs) != 0 || vfs.f_blocks == 0) return std::nullopt;
-  const std::uint64_t free = std::min<std::uint64_t>(static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize, kMax);
+  // Root may fill the blocks kept back for it, as cp -r does for root.
+  const auto blocks = static_cast<std::uint64_t>(geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail);
+  const std::uint64_t free = std::min<std::uint64_t>(blocks * vfs.f_frsize, kMax);
   if (free < bytes) {
     roomLeft_.store(-1, std::memory_order_relaxed);
     return free;

@@ -20,9 +20,12 @@
 //      made exclusively, which the rename then replaces at once.
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "shell/refused_names.h"
 
@@ -64,6 +67,15 @@ class TargetDrive {
   // when it cannot be made.
   [[nodiscard]] int workFolder() { return work_.folder(); }
 
+  // How a name too long for the drive is said ("이름은 255바이트까지"), or
+  // nothing when `name` fits: Linux's own file systems count bytes, the
+  // Windows ones UTF-16 units.
+  [[nodiscard]] std::optional<std::string> nameTooLong(std::string_view name) const;
+
+  // The error a failed write means: fusefat answers EPERM when it has no
+  // free cluster left.
+  [[nodiscard]] int writeError(int error) const { return fuseFat_ && error == EPERM ? ENOSPC : error; }
+
   // The largest file the drive holds (FAT: 4 GiB - 1); 0 where it sets no
   // limit of its own.
   [[nodiscard]] std::uint64_t largestFile() const { return largestFile_; }
@@ -78,6 +90,8 @@ class TargetDrive {
  private:
   WorkFolder work_;
   bool linuxDisk_ = false;  // renames without replacing, or has unnamed files
+  bool fuseFat_ = false;
+  std::size_t nameMax_ = 255;
   std::atomic<Support> byLookup_{Support::Unknown};
   std::atomic<Support> holes_{Support::Yes};
   std::uint64_t largestFile_ = 0;

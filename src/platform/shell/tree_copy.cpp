@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "paths/shown_text.h"
 #include "shell/collision_names.h"
 #include "shell/file_systems.h"
 #include "shell/folder_listing.h"
@@ -93,7 +94,10 @@ Decision TreeCopy::ask(const ItemError& error) {
     asking_ = false;
     throw;
   }
-  if (answer.decision == Decision::Skip && answer.forTheRest) skipTheRest_ = true;
+  // A drive that is gone (a stick pulled, a driver ended) fails every entry
+  // that is left: one question is enough.
+  const bool driveGone = error.code.value() == ENOTCONN || error.code.value() == ENOMEDIUM;
+  if (answer.decision == Decision::Skip && (answer.forTheRest || driveGone)) skipTheRest_ = true;
   if (answer.decision == Decision::Cancel) cancel_ = true;
   asking_ = false;
   return answer.decision;
@@ -132,7 +136,10 @@ TreeCopy::EntryFate TreeCopy::withRetries(const Place& source, const Place& targ
     if (result.status == EntryResult::Status::Cancelled) return EntryFate::Cancelled;
     std::string path = pathOf(result.side == Side::Source ? source : target, result.side);
     if (result.side == Side::Target && !result.triedName.empty()) path = siblingPath(path, result.triedName);
-    switch (ask(ItemError{result.step, display(path), result.code, result.detail})) {
+    ErrorDetail detail = result.detail;
+    // The Linux name, which may hold a backslash that the Windows form would split.
+    detail.name = paths::shownText(path.substr(path.find_last_of('/') + 1));
+    switch (ask(ItemError{result.step, display(path), result.code, std::move(detail)})) {
       case Decision::TryAgain:
         continue;
       case Decision::Skip:

@@ -3,6 +3,7 @@
 // the copy hold their folders so.
 
 #include <unistd.h>
+
 #include <utility>
 
 namespace devcollect {

@@ -59,6 +59,7 @@ void setActiveDriveMap(DriveMap map);
 enum class PathProblem {
   NotFound,           // a component (or, with wildcards, any match) does not exist
   Ambiguous,          // more than one entry matches a component without regard to case
+  Unreachable,        // the drive does not answer (pulled, its driver or network gone)
   NoSuchDrive,        // the drive letter has no folder
   Unc,                // "\\server\share" paths are not mapped
   LocalDevicePrefix,  // "\\?\C:\..." and "\\.\...": local paths the shell's copy does not take

@@ -33,9 +33,25 @@ enum class ItemCause {
 
 struct ErrorDetail {
   ItemCause cause = ItemCause::SystemError;
-  std::string what;  // NameRefused: the part of the name at fault, as the user reads it (UTF-8)
+  // NameRefused: the part of the name at fault; a name too long: how long a
+  // name the drive takes (UTF-8, as the user reads it).
+  std::string what;
   std::uint64_t needed = 0;
   std::uint64_t available = 0;
+  std::string name;  // the entry's own name, shown (UTF-8); else the last part of the path
+
+  [[nodiscard]] static ErrorDetail because(ItemCause cause, std::string what = {}) {
+    ErrorDetail detail;
+    detail.cause = cause;
+    detail.what = std::move(what);
+    return detail;
+  }
+  [[nodiscard]] static ErrorDetail sizes(ItemCause cause, std::uint64_t needed, std::uint64_t available) {
+    ErrorDetail detail = because(cause);
+    detail.needed = needed;
+    detail.available = available;
+    return detail;
+  }
 };
 
 struct ItemError {
