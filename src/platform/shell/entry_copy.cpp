@@ -602,10 +602,7 @@ EntryResult copyAsUnnamed(const FileCopy& file, bool& unsupported) {
 EntryResult copyAsTemporary(const FileCopy& file) {
   const TargetEntry& target = file.target;
   TargetDrive& drive = file.context.target;
-  // In the copy's work folder, so that no folder of the copy fills up with
-  // hidden entries; in the target's own folder where there is none.
-  const int work = drive.workFolder();
-  const int tempDir = work >= 0 ? work : target.dir;
+  const int tempDir = drive.temporaryFolder(target.dir);
   TemporaryFile temp(tempDir);
   if (const int error = temp.create(); error != 0) {
     return targetFailed(ItemStep::CreateTarget, error, target.dir, std::string(target.name), drive);

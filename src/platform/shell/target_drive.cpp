@@ -130,6 +130,12 @@ bool TargetDrive::namesByLookup() {
   return found == Support::Yes;
 }
 
+int TargetDrive::temporaryFolder(int dir) {
+  if (keepsHoles()) return dir;
+  const int work = work_.folder();
+  return work >= 0 ? work : dir;
+}
+
 bool TargetDrive::keepsHoles() {
   if (holes_.load() != Support::Unknown) return holes_.load() == Support::Yes;
   constexpr off_t kProbeSize = 1 << 20;

@@ -63,9 +63,13 @@ class TargetDrive {
   // folder the first time it is asked (never on Linux's own file systems).
   [[nodiscard]] bool namesByLookup();
 
-  // The copy's hidden work folder (work_folder.h), made now if need be; -1
-  // when it cannot be made.
-  [[nodiscard]] int workFolder() { return work_.folder(); }
+  // Where a file is written under a hidden name before it is renamed into
+  // the open folder `dir`: on FAT and exFAT (the drives without holes) the
+  // copy's work folder (work_folder.h), for there every hidden entry would
+  // lengthen `dir`, which every later name is looked up in; elsewhere `dir`
+  // itself, for a folder that every worker writes into at once costs a
+  // network drive dearly. `dir` too where the work folder cannot be made.
+  [[nodiscard]] int temporaryFolder(int dir);
 
   // How a name too long for the drive is said ("이름은 255바이트까지"), or
   // nothing when `name` fits: Linux's own file systems count bytes, the

@@ -1,12 +1,10 @@
 #pragma once
 // A hidden folder of the copy's own in the destination
 // (".devcollect-<16 hex digits>.tmp", owner-only), where the copy tries what
-// the drive takes before it writes a file's bytes, and where a file is
-// written under a hidden name on a drive without unnamed files, to be
-// renamed into its folder once complete: so no folder of the copy fills up
-// with hidden entries (on FAT each one lengthens the folder that every later
-// name is looked up in), and what a kill leaves behind is in one place. Made
-// when first needed, removed at the end of the copy once empty.
+// the drive takes before it writes a file's bytes, and, on FAT and exFAT,
+// where a file is written under a hidden name before it is renamed into its
+// folder (target_drive.h says why). Made when first needed, removed at the
+// end of the copy once empty.
 
 #include <atomic>
 #include <mutex>
