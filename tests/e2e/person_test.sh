@@ -353,6 +353,13 @@ case $row in
     ;;
 
   no_thread_left)
+    # Qt 6.6 and later paint large areas through a thread pool of their own
+    # and wait for it: where no thread can be started the window itself stops
+    # answering, whatever the copy does (Qt 6.4, Debian 12's, keeps one
+    # painting thread that the program starts early).
+    qt=$(pkg-config --modversion Qt6Core 2>/dev/null || echo 0)
+    [ "$(printf '%s\n6.6\n' "$qt" | sort -V | head -n 1)" = 6.6 ] &&
+      skip "Qt $qt paints with threads of its own, which a process that may start none cannot have"
     unreadable_source 1
     # LeakSanitizer needs a thread of its own at the end, which cannot be had here.
     program_env=("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")

@@ -50,8 +50,10 @@ enum class LongName {
 
 struct DriveRow {
   const char* name;
-  const char* kind;               // for drive_image.sh
-  bool links;                     // holds symbolic links
+  const char* kind;  // for drive_image.sh
+  bool links;        // holds symbolic links
+  // What a driver's version may change is asked of the mounted drive itself
+  // (RealDrives::learnDrive); these say what this machine's drivers do.
   bool beyondAscii;               // holds names beyond ASCII (Hangul)
   bool foldsCase;                 // names that differ only in case are the same name
   bool modes;                     // holds permission bits
@@ -162,6 +164,40 @@ class RealDrives : public devcollect::testing::ShellTest, public ::testing::With
     const Command mounted = mount(GetParam().kind, "result", result());
     if (mounted.status == 77) GTEST_SKIP() << GetParam().name << ": " << mounted.output;
     ASSERT_EQ(mounted.status, 0) << mounted.output;
+    learnDrive();
+  }
+
+  // Asks the mounted drive what its driver's version holds, for the rows:
+  // names beyond ASCII (fusefat took none before 0.3), folding of case, and
+  // which of the names Windows refuses it refuses. The copy must then keep
+  // its promises whatever the answers.
+  void learnDrive() {
+    drive_ = GetParam();
+    const fs::path probe = result() / "probe";
+    fs::create_directory(probe);
+    const auto takes = [&](const std::string& name) {
+      const int fd = open((probe / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0) return false;
+      close(fd);
+      bool asGiven = false;  // a driver may store another name (a dot dropped)
+      for (const auto& entry : fs::directory_iterator(probe)) asGiven = asGiven || entry.path().filename() == name;
+      fs::remove_all(probe);
+      fs::create_directory(probe);
+      return asGiven;
+    };
+    drive_.beyondAscii = takes("가나다.txt");
+    drive_.refused.clear();
+    for (const char* name : {"a:b.txt", "q?.txt", "back\\slash.txt", "dot.", "sp ", "CON"}) {
+      if (!takes(name)) drive_.refused.insert(name);
+    }
+    const int fd = open((probe / "Case").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    drive_.foldsCase = fs::exists(probe / "CASE");
+    fs::remove_all(probe);
+    if (drive_.longName == LongName::RefusedBefore && drive_.beyondAscii) drive_.longName = LongName::Copied;
+    RecordProperty("beyond_ascii", drive_.beyondAscii ? "held" : "refused");
+    RecordProperty("folds_case", drive_.foldsCase ? "yes" : "no");
   }
   void TearDown() override {
     for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) {
@@ -186,6 +222,7 @@ class RealDrives : public devcollect::testing::ShellTest, public ::testing::With
   }
 
   std::vector<std::pair<fs::path, fs::path>> mounts_;  // work folder, mount point
+  DriveRow drive_;                                     // the row, as the mounted drive answers
 };
 
 // The copy's temporary names under `root`, by name alone (a 5 GiB file is not read).
@@ -206,7 +243,7 @@ std::string causes(const TestWindows& windows) {
 }
 
 TEST_P(RealDrives, KeepEveryPromise) {
-  const DriveRow& row = GetParam();
+  const DriveRow& row = drive_;
   {
     SCOPED_TRACE("a tree with Korean names, copied twice");
     // Where the drive keeps no holes (FAT, exFAT), the space it frees holds
