@@ -349,6 +349,32 @@ TEST_P(RealDrives, KeepEveryPromise) {
     EXPECT_EQ(copied.size(), names.size() - row.refused.size()) << "something else arrived";
   }
   {
+    // A driver may read a backslash as a separator (fusefat 0.3 does): an
+    // empty file and a folder of such a name must not land in the folder "a"
+    // made before them, nor anywhere else.
+    SCOPED_TRACE("a backslash beside a folder of the name before it");
+    fs::create_directories(drive('d') / "Split" / "a");
+    fs::create_directories(drive('d') / "Split" / "a\\folder");
+    devcollect::testing::writeFile(drive('d') / "Split" / "a\\empty", "");
+    TestWindows windows;
+    copy({"D:\\Split"}, windows);
+    const Tree copied = snapshot(result() / "Split");
+    if (row.refused.contains("back\\slash.txt")) {
+      std::set<std::string> refused;
+      for (const auto& error : windows.errors) {
+        EXPECT_EQ(error.detail.cause, shell::ItemCause::NameRefused) << causes(windows);
+        refused.insert(error.detail.name);
+      }
+      EXPECT_EQ(refused, (std::set<std::string>{"a\\folder", "a\\empty"})) << causes(windows);
+      EXPECT_EQ(copied.size(), 1u) << devcollect::testing::treeDiff({{"a", {}}}, copied);
+      EXPECT_EQ(copied.count("a"), 1u);
+    } else {
+      EXPECT_TRUE(windows.errors.empty()) << causes(windows);
+      EXPECT_EQ(copied.size(), 3u) << devcollect::testing::treeDiff({}, copied);
+      EXPECT_EQ(copied.count("a\\empty"), 1u);
+    }
+  }
+  {
     SCOPED_TRACE("a 5 GiB sparse file");
     makeSparse(drive('d') / "Large" / "huge.img", kHugeFile, 1u << 20);
     TestWindows windows;

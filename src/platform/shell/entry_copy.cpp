@@ -57,7 +57,8 @@ EntryResult sourceOpenFailed(int error, SourceLink link) {
 // no further entry although it has space, or what the code says.
 EntryResult targetFailed(ItemStep step, int error, int dir, const std::string& name, TargetDrive& drive) {
   ErrorDetail detail;
-  if (error == EINVAL || error == EPERM || error == ENOENT || error == EILSEQ) {
+  if (error == EINVAL || error == EPERM || error == ENOENT || error == EILSEQ || error == EIO) {
+    // The probes tell whether the name was at fault (fusefat 0.3 answers EIO).
     if (auto refusal = drive.names.check(name)) {
       detail.cause = ItemCause::NameRefused;
       detail.what = std::move(refusal->what);
@@ -627,31 +628,34 @@ EntryResult copyAsTemporary(const FileCopy& file) {
   return EntryResult::done();
 }
 
-// What of the file `st`, to be named `name`, the drive cannot hold: said
-// before any of its bytes is written.
-std::optional<EntryResult> beyondTheDrive(const struct stat& st, const TargetEntry& target, TargetDrive& drive) {
-  const std::string name(target.name);
-  if (auto refusal = drive.names.check(name)) {
-    return EntryResult::failed(ItemStep::CreateTarget, EINVAL, Side::Target, name,
-                               ErrorDetail::because(ItemCause::NameRefused, std::move(refusal->what)));
-  }
-  if (auto limit = drive.nameTooLong(name)) {
-    return EntryResult::failed(ItemStep::CreateTarget, ENAMETOOLONG, Side::Target, name,
-                               ErrorDetail::because(ItemCause::SystemError, std::move(*limit)));
-  }
-  // Where the name is taken already, the copy gets its first new name: that
-  // one is checked too.
-  if (target.existing != nullptr && target.existing->taken(name)) {
-    const std::string copyName = collisionName(name, EntryKind::File, 1);
-    if (auto refusal = drive.names.check(copyName)) {
-      return EntryResult::failed(ItemStep::CreateTarget, EINVAL, Side::Target, copyName,
+// A name of `target` that the drive would refuse or cut short, found before
+// anything is made: some drivers take what they refuse in other ways (fusefat
+// reads a backslash as a folder separator, the kernel's vfat drops a final
+// dot), and the entry would land under another name or in another folder.
+std::optional<EntryResult> nameBeyondTheDrive(const TargetEntry& target, EntryKind kind, TargetDrive& drive) {
+  const auto refused = [&](const std::string& name) -> std::optional<EntryResult> {
+    if (auto refusal = drive.names.check(name)) {
+      return EntryResult::failed(ItemStep::CreateTarget, EINVAL, Side::Target, name,
                                  ErrorDetail::because(ItemCause::NameRefused, std::move(refusal->what)));
     }
-    if (auto limit = drive.nameTooLong(copyName)) {
-      return EntryResult::failed(ItemStep::CreateTarget, ENAMETOOLONG, Side::Target, copyName,
+    if (auto limit = drive.nameTooLong(name)) {
+      return EntryResult::failed(ItemStep::CreateTarget, ENAMETOOLONG, Side::Target, name,
                                  ErrorDetail::because(ItemCause::SystemError, std::move(*limit)));
     }
-  }
+    return std::nullopt;
+  };
+  const std::string name(target.name);
+  if (auto failed = refused(name)) return failed;
+  // Where the name is taken already, the copy gets its first new name: that
+  // one is checked too.
+  if (target.existing != nullptr && target.existing->taken(name)) return refused(collisionName(name, kind, 1));
+  return std::nullopt;
+}
+
+// What of the file `st` the drive cannot hold: said before any of its bytes
+// is written.
+std::optional<EntryResult> beyondTheDrive(const struct stat& st, const TargetEntry& target, TargetDrive& drive) {
+  const std::string name(target.name);
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (drive.largestFile() != 0 && size > drive.largestFile()) {
     return EntryResult::failed(ItemStep::CreateTarget, EFBIG, Side::Target, name,
@@ -696,6 +700,7 @@ EntryResult copyFileEntry(const SourceEntry& source, const TargetEntry& target, 
 
   const FileCopy file{src.get(),        st,         st.st_mode & 0777 & ~context.umask, target, context,
                       source.shownPath, createdName};
+  if (auto refused = nameBeyondTheDrive(target, EntryKind::File, context.target)) return std::move(*refused);
   if (st.st_size == 0 && (source.emptySize == EmptySize::IsEmpty || reallyEmpty(src.get()))) {
     return createEmptyFile(file);
   }
@@ -715,6 +720,7 @@ EntryResult copyLinkEntry(const SourceEntry& source, const TargetEntry& target, 
   if (const int error = readLinkTarget(source.dir, source.name, linkTarget); error != 0) {
     return EntryResult::failed(ItemStep::ReadSource, error, Side::Source);
   }
+  if (auto refused = nameBeyondTheDrive(target, EntryKind::File, drive)) return std::move(*refused);
   std::unique_lock naming = namingFor(target, drive);
   const NameAttempt made = createUnderFreeName(target, EntryKind::File, [&](const std::string& candidate) {
     return errorOf(symlinkat(linkTarget.c_str(), target.dir, candidate.c_str()));
@@ -733,6 +739,7 @@ EntryResult copyLinkEntry(const SourceEntry& source, const TargetEntry& target, 
 }
 
 EntryResult makeFolder(const TargetEntry& target, TargetDrive& drive, MadeFolder& made) {
+  if (auto refused = nameBeyondTheDrive(target, EntryKind::Folder, drive)) return std::move(*refused);
   std::unique_lock naming = namingFor(target, drive);
   const NameAttempt attempt = createUnderFreeName(target, EntryKind::Folder, [&](const std::string& candidate) {
     return errorOf(mkdirat(target.dir, candidate.c_str(), kMadeFolderMode));

@@ -54,10 +54,30 @@ void addPart(std::string& what, const std::string& part) {
   what += part;
 }
 
-// The answers a drive gives for a name it does not take: EINVAL from the
-// kernel's drivers and ntfs-3g, EPERM from fusefat, ENOENT from exfat-fuse,
-// EILSEQ for bytes that do not convert.
-bool isRefusal(int error) { return error == EINVAL || error == EPERM || error == ENOENT || error == EILSEQ; }
+// Whether a probe that failed in the copy's own fresh folder says that the
+// drive does not take the name: drivers answer so as they please (EINVAL
+// from the kernel's and ntfs-3g, EPERM from fusefat 0.1, EIO and ENOENT from
+// fusefat 0.3, ENOENT from exfat-fuse, EILSEQ for bytes that do not
+// convert). Only a drive that is full, read-only, out of resources or gone
+// tells nothing of the name.
+bool isRefusal(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case EINTR:
+    case EAGAIN:
+    case ENOTCONN:
+    case ENOMEDIUM:
+    case ECONNABORTED:
+      return false;
+    default:
+      return true;
+  }
+}
 
 }  // namespace
 
@@ -115,10 +135,13 @@ bool RefusedNames::refuses(std::size_t kind, std::string_view sample) {
 }
 
 RefusedNames::Answer RefusedNames::probe(std::size_t kind, std::string_view sample) {
-  // A device name is tried as it is; anything else after a prefix of its
-  // own, so that no two probes share a name, also where the drive drops a
-  // final dot or folds case.
-  const std::string name = kind == kDeviceName ? std::string(sample) : "x" + std::to_string(kind) + std::string(sample);
+  // A device name is tried as it is, a final dot or space at the end, any
+  // other character inside a name of its own kind: fusefat 0.3 reads a
+  // backslash as a separator, drops one at the end and refuses one inside.
+  // Names of their own keep probes apart also where the drive folds case.
+  const bool atEnd = kind == kTrailingDot || kind == kTrailingSpace;
+  std::string name = std::string(sample);
+  if (kind != kDeviceName) name = "x" + std::to_string(kind) + name + (atEnd ? "" : "y");
   const Answer answer = work_->run(
       [&](int folder) {
         if (const Answer known = answers_[kind].load(); known != Answer::Unknown) return known;
