@@ -81,6 +81,24 @@ TEST_F(FileOperationTest, CopiesAFolderWithEverythingUnderIt) {
   EXPECT_EQ(treeDiff(source, snapshot(drive('d') / "Drivers")), "") << "the source must stay as it was";
 }
 
+TEST_F(FileOperationTest, EmptyFilesInARowKeepTheirModesAndTimes) {
+  const auto logs = drive('d') / "Logs";
+  const mode_t modes[] = {0644, 0600, 0444, 0755, 0640, 0400};
+  for (std::size_t i = 0; i < std::size(modes); ++i) {
+    const std::string name = "run" + std::to_string(i) + ".log";
+    build(logs, {{name, "", modes[i]}});
+    setTime(logs / name, 1000000000 + static_cast<long>(i) * 86400);
+  }
+  build(logs, {{"last.log", "after the empty ones"}});
+  const Tree source = snapshot(drive('d'));
+  shell::CopyOptions one;
+  one.threads = 1;  // the folder in one batch: the files come one after another
+  TestWindows windows;
+  const RunResult run = operationCopy({"D:\\Logs"}, "C:\\Result", windows, one);
+  EXPECT_EQ(run.result, kFileOpSuccess);
+  EXPECT_EQ(treeDiff(subtree(source, "Logs"), subtree(resultTree(), "Logs")), "");
+}
+
 TEST_F(FileOperationTest, SecondAndThirdCopiesGetNewNamesAndReplaceNothing) {
   buildVideo();
   build(result(), {{"12345678/12345678.ini", "[Device Name]\n"}});
@@ -675,17 +693,55 @@ TEST_P(ErrorPaths, NameTheWholePathOnEitherSide) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, ErrorPaths, ::testing::ValuesIn(kDepthRows), devcollect::testing::RowName());
 
-TEST_F(FileOperationTest, UnreadableFileForAnOrdinaryUser) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads any file; the seam test above covers this case";
-  build(drive('d'), {{"Video/good.txt", "good"}, {"Video/closed.txt", "x"}});
-  chmod((drive('d') / "Video" / "closed.txt").c_str(), 0);
-  TestWindows windows;
-  const RunResult run = operationCopy({"D:\\Video"}, "C:\\Result", windows, {});
-  EXPECT_EQ(run.result, kFileOpItemsSkipped);
-  ASSERT_EQ(windows.errors.size(), 1u);
-  EXPECT_EQ(windows.errors[0].code, std::errc::permission_denied);
-  EXPECT_EQ(resultTree().count("Video/closed.txt"), 0u);
+// A file that its mode does not let the user read fails as unreadable, also
+// an empty one among empty files, which may be made without being opened.
+struct UnreadableRow {
+  const char* name;
+  const char* content;
+  mode_t mode;
+  int emptyBefore;  // empty files beside it
+};
+void PrintTo(const UnreadableRow& row, std::ostream* os) { *os << row.name; }
+
+const UnreadableRow kUnreadableRows[] = {
+    {"a file with content, mode 000", "x", 0, 0},
+    {"an empty file among empty ones, mode 000", "", 0, 30},
+    // The owner's bits count for the owner, whatever the others may.
+    {"an empty file among empty ones, readable by others only", "", 0044, 30},
+};
+
+class UnreadableFile : public FileOperationTest, public ::testing::WithParamInterface<UnreadableRow> {};
+
+TEST_P(UnreadableFile, FailsAsUnreadableForAnOrdinaryUser) {
+  const UnreadableRow& row = GetParam();
+  // Made first, so that a folder listed newest first (tmpfs) shows it last.
+  build(drive('d'), {{"Video/closed.txt", row.content}, {"Video/good.txt", "good"}});
+  chmod((drive('d') / "Video" / "closed.txt").c_str(), row.mode);
+  for (int i = 0; i < row.emptyBefore; ++i) build(drive('d'), {{"Video/empty" + std::to_string(i), ""}});
+  const auto problems = devcollect::testing::problemsAsOrdinaryUser(
+      [&] {
+        shell::CopyOptions one;
+        one.threads = 1;  // the folder in one batch: the files come one after another
+        TestWindows windows;
+        const RunResult run = operationCopy({"D:\\Video"}, "C:\\Result", windows, one);
+        std::string found;
+        if (run.result != kFileOpItemsSkipped) found += "result " + std::to_string(run.result) + "\n";
+        if (windows.errors.size() != 1 || windows.errors[0].code != std::errc::permission_denied ||
+            windows.errors[0].path != "D:\\Video\\closed.txt") {
+          found += "not one error, access denied to D:\\Video\\closed.txt:\n";
+          for (const auto& error : windows.errors) found += "  " + error.path + ": " + error.code.message() + "\n";
+        }
+        const Tree copied = resultTree();
+        if (copied.count("Video/closed.txt") != 0) found += "the unreadable file was copied\n";
+        if (copied.size() != 2 + static_cast<std::size_t>(row.emptyBefore)) found += treeDiff({}, copied);
+        return found;
+      },
+      temp_.path());
+  if (!problems) GTEST_SKIP() << "no child process as an ordinary user can be made here";
+  EXPECT_EQ(*problems, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, UnreadableFile, ::testing::ValuesIn(kUnreadableRows), devcollect::testing::RowName());
 
 TEST_F(FileOperationTest, WhereNoThreadCanBeStartedTheCopyRunsOnTheCallingThread) {
   buildVideo();

@@ -85,24 +85,27 @@ bool killedHalfWayThrough(const std::string& file, std::uint64_t size,
 
 namespace {
 
-// Exit statuses of the child of problemsWithoutThreads beside 0 (problems
-// written to the pipe).
+// Exit statuses of the child of problemsInChild beside 0 (problems written
+// to the pipe).
 constexpr int kCannotLimit = 3;
 constexpr int kThreadStillStarts = 4;
 constexpr uid_t kNobody = 65534;
 
-// In the child: no thread can be started from here on, or it exits.
-void limitThreads(const std::filesystem::path& own) {
-  if (geteuid() == 0) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(own, ec)) {
-      (void)lchown(entry.path().c_str(), kNobody, kNobody);
-    }
-    if (lchown(own.c_str(), kNobody, kNobody) != 0 || setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
-        setuid(kNobody) != 0) {
-      _exit(kCannotLimit);
-    }
+// In the child: as root, gives `own` to the user nobody and becomes that user.
+void becomeOrdinaryUser(const std::filesystem::path& own) {
+  if (geteuid() != 0) return;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(own, ec)) {
+    (void)lchown(entry.path().c_str(), kNobody, kNobody);
   }
+  if (lchown(own.c_str(), kNobody, kNobody) != 0 || setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
+      setuid(kNobody) != 0) {
+    _exit(kCannotLimit);
+  }
+}
+
+// In the child: no thread can be started from here on, or it exits.
+void limitThreads() {
   const rlimit one{1, 1};
   if (setrlimit(RLIMIT_NPROC, &one) != 0) _exit(kCannotLimit);
   try {
@@ -113,16 +116,17 @@ void limitThreads(const std::filesystem::path& own) {
   }
 }
 
-}  // namespace
-
-std::optional<std::string> problemsWithoutThreads(const std::function<std::string()>& body,
-                                                  const std::filesystem::path& own) {
+// Runs `body` in a child process, as an ordinary user (see
+// becomeOrdinaryUser) and, with `noThreads`, where no thread can be started.
+std::optional<std::string> problemsInChild(const std::function<std::string()>& body, const std::filesystem::path& own,
+                                           bool noThreads) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return std::nullopt;
   const pid_t child = fork();
   if (child == 0) {
     close(pipeFds[0]);
-    limitThreads(own);
+    becomeOrdinaryUser(own);
+    if (noThreads) limitThreads();
     std::string problems;
     try {
       problems = body();
@@ -145,6 +149,18 @@ std::optional<std::string> problemsWithoutThreads(const std::function<std::strin
   if (WEXITSTATUS(status) == kCannotLimit || WEXITSTATUS(status) == kThreadStillStarts) return std::nullopt;
   if (WEXITSTATUS(status) != 0) return problems + "the child exited with status " + std::to_string(WEXITSTATUS(status));
   return problems;
+}
+
+}  // namespace
+
+std::optional<std::string> problemsWithoutThreads(const std::function<std::string()>& body,
+                                                  const std::filesystem::path& own) {
+  return problemsInChild(body, own, true);
+}
+
+std::optional<std::string> problemsAsOrdinaryUser(const std::function<std::string()>& body,
+                                                  const std::filesystem::path& own) {
+  return problemsInChild(body, own, false);
 }
 
 std::vector<std::string> temporaryNames(const Tree& tree) {

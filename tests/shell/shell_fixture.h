@@ -77,6 +77,11 @@ class ShellTest : public ::testing::Test {
 [[nodiscard]] std::optional<std::string> problemsWithoutThreads(const std::function<std::string()>& body,
                                                                 const std::filesystem::path& own);
 
+// Runs `body` as problemsWithoutThreads does, as an ordinary user (as root:
+// nobody, owning `own`), with threads as usual.
+[[nodiscard]] std::optional<std::string> problemsAsOrdinaryUser(const std::function<std::string()>& body,
+                                                                const std::filesystem::path& own);
+
 // Names in the tree that a copy's temporary files would have.
 [[nodiscard]] std::vector<std::string> temporaryNames(const Tree& tree);
 

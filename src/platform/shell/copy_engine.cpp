@@ -80,8 +80,8 @@ CopyOutcome CopyEngine::copy(const std::vector<paths::NamedEntry>& sources, int 
       tree.fail();
     }
     tree.finishSources();
-    // Without any worker the queue still has to be emptied, of what a cancel leaves.
-    if (tree.joinWorkers() == 0) tree.work();
+    tree.work();
+    tree.joinWorkers();
     copyEnded = true;
   }
   progress_.itemsTotal = std::max(progress_.itemsTotal.load(), progress_.itemsDone.load());

@@ -15,7 +15,9 @@
 //      copied at once.
 //   4. Workers take a folder, list it, create its sub-folders (which go back
 //      to the pool), and copy its files and links. A large folder is handed
-//      out in batches, so several workers share it.
+//      out in batches, so several workers share it. The calling thread is
+//      one of them once the sources are out; the others start as work comes
+//      that would wait for a free one.
 //   5. When everything under a folder is done, the folder gets its source's
 //      permission bits (& 0777 & ~umask) and modification time.
 //

@@ -564,7 +564,9 @@ EntryResult createEmptyFile(const FileCopy& file) {
     return EntryResult::failed(ItemStep::WriteTarget, error, Side::Target);
   }
   file.created(made.name);
-  return EntryResult::done();
+  EntryResult result = EntryResult::done();
+  result.emptyFile = true;
+  return result;
 }
 
 // Copies the file as an unnamed file linked in when complete. Sets
@@ -686,10 +688,40 @@ int readLinkTarget(int dir, const char* name, std::string& target) {
   }
 }
 
+// Whether the mode of `st` lets `us` read the file for certain: as its owner
+// by the owner's bits, as anyone else by both the group's and the others'
+// (their groups are not looked up). Only such a file is made without being
+// opened, so that one we may not read fails as it does when opened. Root
+// reads any.
+bool readableByMode(const struct stat& st, uid_t us) {
+  if (us == 0) return true;
+  if (st.st_uid == us) return (st.st_mode & S_IRUSR) != 0;
+  return (st.st_mode & S_IRGRP) != 0 && (st.st_mode & S_IROTH) != 0;
+}
+
+// The file `source`, asked for its size before it is opened: made as an
+// empty file when it is one. Nothing when it is anything else, to be opened
+// and copied as any file.
+std::optional<EntryResult> copyEmptyUnopened(const SourceEntry& source, const TargetEntry& target,
+                                             EntryContext& context, std::string* createdName) {
+  struct stat st {};
+  const int noFollow = source.link == SourceLink::Follow ? 0 : AT_SYMLINK_NOFOLLOW;
+  if (fstatat(source.dir, source.name, &st, noFollow) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 ||
+      !readableByMode(st, context.user)) {
+    return std::nullopt;
+  }
+  const FileCopy file{-1, st, st.st_mode & 0777 & ~context.umask, target, context, source.shownPath, createdName};
+  if (auto refused = nameBeyondTheDrive(target, EntryKind::File, context.target)) return refused;
+  return createEmptyFile(file);
+}
+
 }  // namespace
 
 EntryResult copyFileEntry(const SourceEntry& source, const TargetEntry& target, EntryContext& context,
                           std::string* createdName) {
+  if (source.emptyBefore && source.emptySize == EmptySize::IsEmpty) {
+    if (auto made = copyEmptyUnopened(source, target, context, createdName)) return std::move(*made);
+  }
   // O_NONBLOCK: an entry that became a FIFO must not block the open.
   const int noFollow = source.link == SourceLink::Follow ? 0 : O_NOFOLLOW;
   const Fd src(openat(source.dir, source.name, O_RDONLY | noFollow | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));

@@ -52,6 +52,7 @@ struct EntryContext {
   const std::atomic<bool>& cancel;
   const CopyHooks& hooks;
   mode_t umask;
+  uid_t user;  // whom the copy runs as (geteuid)
 };
 
 // Which of the two an error concerns.
@@ -65,6 +66,7 @@ struct EntryResult {
   Side side = Side::Source;
   std::string triedName;  // on the target side: the name that was being made, when known
   ErrorDetail detail;
+  bool emptyFile = false;  // done, by making an empty file
 
   [[nodiscard]] static EntryResult done() { return {}; }
   [[nodiscard]] static EntryResult cancelled() {
@@ -94,6 +96,11 @@ struct SourceEntry {
   SourceLink link = SourceLink::Copy;
   EmptySize emptySize = EmptySize::MayHideContent;
   const std::string& shownPath = kNoPath;
+  // The file before it in its folder was empty (EntryResult::emptyFile):
+  // where sizes are lengths, its size is asked first, and a file still empty
+  // is made without being opened. On a tree of empty files that is a third
+  // of the work; the first file with content costs one look more.
+  bool emptyBefore = false;
 
   static inline const std::string kNoPath;
 };

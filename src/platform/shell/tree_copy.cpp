@@ -58,10 +58,9 @@ TreeCopy::TreeCopy(const CopyOptions& options, CopyProgress& progress, std::atom
       cancel_(cancel),
       delegate_(delegate),
       errors_(errors),
-      context_{target_, progress_, cancel_, options_.hooks, currentUmask()},
+      context_{target_, progress_, cancel_, options_.hooks, currentUmask(), geteuid()},
       workers_(workers),
-      owner_(geteuid()),
-      pool_(workers, [this] {
+      pool_(workers > 0 ? workers - 1 : 0, [this] {
         try {
           work();
         } catch (...) {
@@ -174,13 +173,19 @@ bool TreeCopy::openDestination(int destination, const std::string& path, std::si
 
 void TreeCopy::copySources(const std::vector<paths::NamedEntry>& sources) {
   ExistingNames existing = ExistingNames::of(destination_.get());
+  // A folder handed out waits for this thread, which takes work once the
+  // sources are out, unless another source comes first: a copy of one folder
+  // starts no thread before the folder shows work for it.
+  bool folderWaits = false;
   for (const auto& source : sources) {
     if (cancel_.load()) break;
-    copySource(source, existing);
+    if (folderWaits) pool_.grow();
+    folderWaits = false;
+    if (auto folder = copySource(source, existing)) folderWaits = queue_.push(Task::list(std::move(folder)));
   }
 }
 
-void TreeCopy::copySource(const paths::NamedEntry& source, ExistingNames& existing) {
+std::shared_ptr<FolderNode> TreeCopy::copySource(const paths::NamedEntry& source, ExistingNames& existing) {
   const std::string& name = source.name;
   const int parent = source.folder.get();  // where the path layer found it
   std::shared_ptr<FolderNode> folder;
@@ -221,16 +226,13 @@ void TreeCopy::copySource(const paths::NamedEntry& source, ExistingNames& existi
         if (result.isDone()) existing.add(created);
         return result;
       });
-  if (folder) {
-    hand(Task::list(std::move(folder)));
-  } else if (outcome == EntryFate::Done) {
-    progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
-  }
+  if (!folder && outcome == EntryFate::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
+  return folder;
 }
 
 void TreeCopy::finishSources() { queue_.close(); }
 
-unsigned TreeCopy::joinWorkers() { return pool_.join(); }
+void TreeCopy::joinWorkers() { pool_.join(); }
 
 void TreeCopy::hand(Task task) {
   if (queue_.push(std::move(task))) pool_.grow();
@@ -306,7 +308,7 @@ TreeCopy::EntryFate TreeCopy::openFolder(FolderNode& node) {
       return EntryResult::failed(node.replaced ? ItemStep::TargetReplaced : ItemStep::CreateTarget, error,
                                  Side::Target);
     }
-    if (FolderId::of(st) != node.made || st.st_uid != owner_) {
+    if (FolderId::of(st) != node.made || st.st_uid != context_.user) {
       node.replaced = true;
       return EntryResult::failed(ItemStep::TargetReplaced, ESTALE, Side::Target);
     }
@@ -407,6 +409,7 @@ void TreeCopy::addFolder(const std::shared_ptr<FolderNode>& parent, std::string_
 
 void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry>& entries) {
   const bool wantPaths = options_.hooks.watchEntries();
+  bool emptyBefore = false;
   for (const ListedEntry& entry : entries) {
     waitWhileAsking();
     if (cancel_.load(std::memory_order_relaxed)) return;
@@ -414,7 +417,8 @@ void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry
     const std::string srcPath = wantPaths || progress_.wantsCurrent() ? pathOf(place, Side::Source) : "";
     if (options_.hooks.beforeEntry) options_.hooks.beforeEntry(srcPath);
     if (!srcPath.empty()) noteCurrent(srcPath);
-    const SourceEntry source{node.src.get(), entry.name.c_str(), SourceLink::Copy, node.emptySize, srcPath};
+    const SourceEntry source{node.src.get(), entry.name.c_str(), SourceLink::Copy, node.emptySize,
+                             srcPath,        emptyBefore};
     const TargetEntry target{node.dst.get(), entry.name, nullptr, TargetFolder::MadeByCopy};
     const EntryFate outcome = withRetries(place, place, [&]() -> EntryResult {
       unsigned char type = entry.type;
@@ -433,7 +437,9 @@ void TreeCopy::copyEntries(const FolderNode& node, const std::vector<ListedEntry
         }
       }
       if (type == DT_LNK) return copyLinkEntry(source, target, target_);
-      return copyFileEntrySharingSpace(spaceGate_, source, target, context_);
+      EntryResult result = copyFileEntrySharingSpace(spaceGate_, source, target, context_);
+      emptyBefore = result.emptyFile;
+      return result;
     });
     if (outcome == EntryFate::Done) progress_.itemsDone.fetch_add(1, std::memory_order_relaxed);
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The walk of one copy, shared by the threads of CopyEngine::copy: the
-// calling thread hands out the sources, the workers copy the folders.
+// calling thread hands out the sources and then works beside the workers,
+// who start only as work comes that it cannot take itself.
 //
 // Everything after the start goes through open directory descriptors: each
 // source folder is opened relative to its parent with O_NOFOLLOW, each new
@@ -52,22 +53,23 @@ class TreeCopy {
   [[nodiscard]] FolderId destination() const { return destinationId_; }
 
   // On the calling thread, next: copies each source that is a file and hands
-  // each folder to the workers. Names in the destination that differ from a
-  // source's only in case count as taken. Returns once all are handed out;
-  // then call finishSources(). Throws what the hooks or the delegate throw.
+  // each folder out. Names in the destination that differ from a source's
+  // only in case count as taken. Returns once all are handed out; then call
+  // finishSources(). Throws what the hooks or the delegate throw.
   void copySources(const std::vector<paths::NamedEntry>& sources);
   // No more sources: the workers end once everything is done.
   void finishSources();
 
-  // Waits until every worker has ended; returns how many there were. Workers
-  // (at most `workers`) are started as work comes; with none (no folder to
-  // copy, or no thread could be started) the caller does the work: work().
-  [[nodiscard]] unsigned joinWorkers();
-
-  // On a worker thread: takes work until everything is done. An exception in
-  // a piece of work is kept in `errors` and cancels the copy; the worker goes
-  // on taking work (which then only ends) so that the queue empties.
+  // On the calling thread, last (and on each worker): takes work until
+  // everything is done. The calling thread is one of the `workers`; the
+  // others are started as work comes that would wait, as many as the
+  // system gives. An exception in a piece of work is kept in `errors` and
+  // cancels the copy; the thread goes on taking work (which then only ends)
+  // so that the queue empties.
   void work();
+
+  // Waits until every worker started has ended.
+  void joinWorkers();
 
   // In a catch block on any thread of the copy: keeps the exception being
   // handled (the first one wins) and stops every thread of the copy, the
@@ -107,7 +109,7 @@ class TreeCopy {
   [[nodiscard]] std::string display(const std::string& linuxPath) const;
   void noteCurrent(const std::string& srcPath);
 
-  void copySource(const paths::NamedEntry& source, ExistingNames& existing);
+  [[nodiscard]] std::shared_ptr<FolderNode> copySource(const paths::NamedEntry& source, ExistingNames& existing);
   void hand(Task task);
   void perform(Task& task);
   void listFolder(const std::shared_ptr<FolderNode>& node);
@@ -128,7 +130,6 @@ class TreeCopy {
   TargetDrive target_;
   EntryContext context_;
   const unsigned workers_;
-  const uid_t owner_;
   WorkQueue queue_;
   Fd destination_;
   std::string destinationPath_;
@@ -139,7 +140,7 @@ class TreeCopy {
   std::atomic<bool> skipTheRest_{false};  // the user chose Skip for every entry from then on
   SpaceGate spaceGate_;                   // file copies that ran out of space beside others are tried again alone
   std::atomic<std::uint64_t> skipped_{0};
-  WorkerPool pool_;  // last: its workers end before anything they use
+  WorkerPool pool_;  // the workers beside the calling thread; last: they end before anything they use
 };
 
 }  // namespace devcollect::shell
