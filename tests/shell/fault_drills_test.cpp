@@ -138,21 +138,32 @@ TEST_F(FaultDrills, EntryThatDisappearsDuringTheCopy) {
 }
 
 TEST_F(FaultDrills, FolderThatCannotBeListed) {
-  if (geteuid() == 0) GTEST_SKIP() << "root lists any folder; the vanishing folder above covers the listing error";
   build(drive('d'), {{"Video/open/a.txt", "a"}, {"Video/closed/b.txt", "b"}});
   chmod((drive('d') / "Video" / "closed").c_str(), 0);
-  for (const char* answer : {"skip", "cancel"}) {
-    std::filesystem::remove_all(result());
-    std::filesystem::create_directories(result());
-    TestWindows windows(*shell::AnswerScript::parse(answer));
-    shell::CopyOptions one;
-    one.threads = 1;
-    const RunResult run = operationCopy({"D:\\Video"}, "C:\\Result", windows, one);
-    ASSERT_EQ(windows.errors.size(), 1u);
-    EXPECT_EQ(windows.errors[0].step, shell::ItemStep::ListFolder);
-    EXPECT_EQ(run.result, std::string(answer) == "skip" ? kFileOpItemsSkipped : kFileOpCancelled);
-    EXPECT_EQ(snapshot(result()).count("Video/closed"), 0u);
-  }
+  // Root lists any folder: the copy runs as an ordinary user.
+  const auto problems = devcollect::testing::problemsAsOrdinaryUser(
+      [&] {
+        std::string found;
+        for (const std::string answer : {"skip", "cancel"}) {
+          std::filesystem::remove_all(result());
+          std::filesystem::create_directories(result());
+          TestWindows windows(*shell::AnswerScript::parse(answer));
+          shell::CopyOptions one;
+          one.threads = 1;
+          const RunResult run = operationCopy({"D:\\Video"}, "C:\\Result", windows, one);
+          if (windows.errors.size() != 1 || windows.errors[0].step != shell::ItemStep::ListFolder) {
+            found += answer + ": not one listing error but " + std::to_string(windows.errors.size()) + " errors\n";
+          }
+          if (run.result != (answer == "skip" ? kFileOpItemsSkipped : kFileOpCancelled)) {
+            found += answer + ": result " + std::to_string(run.result) + "\n";
+          }
+          if (snapshot(result()).count("Video/closed") != 0) found += answer + ": the closed folder was left\n";
+        }
+        return found;
+      },
+      temp_.path());
+  if (!problems) GTEST_SKIP() << "no child process as an ordinary user can be made here";
+  EXPECT_EQ(*problems, "");
 }
 
 class CancelAtRandom : public devcollect::testing::ShellTest, public ::testing::WithParamInterface<unsigned> {};
