@@ -38,7 +38,7 @@ on_exit() {
   rm -rf "$work"
 }
 trap on_exit EXIT
-mkdir -p -m 700 "$work/runtime"
+mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/xdg HOME=$work
 unset QT_QPA_PLATFORM
 wayland_platform=0
@@ -67,7 +67,13 @@ start_program() {
   app=$!
 }
 
-start_wayland_session || { [ $? -eq 77 ] && skip "weston or Xwayland is not installed (scripts/setup installs them)"; fail "no Wayland session"; }
+session=0
+start_wayland_session || session=$?
+# start_wayland_session sets its own handler for the end; this one, which
+# also removes the work folder, replaces it.
+trap on_exit EXIT
+[ "$session" -ne 77 ] || skip "weston or Xwayland is not installed (scripts/setup installs them)"
+[ "$session" -eq 0 ] || fail "no Wayland session"
 case $row in
   x11_preferred | without_qt_wayland)
     if [ "$row" = without_qt_wayland ]; then
