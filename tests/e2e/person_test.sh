@@ -54,21 +54,15 @@ fail() {
 
 work=$(mktemp -d)
 chmod 755 "$work"
-# At the end, in every case: the program, the screen, and the work folder
-# with its copies (gigabytes in some rows) go.
+# At the end, in every case: the program and the work folder with its copies
+# (gigabytes in some rows) go; start_screen stops the screen.
 on_exit() {
   set +e
   [ -n "${app:-}" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-  [ -n "${wm_pid:-}" ] && kill "$wm_pid" "$screen_pid" 2>/dev/null
   chmod -R u+rwX "$work" 2>/dev/null
   rm -rf "$work"
 }
 trap on_exit EXIT
-# start_screen sets its own handler for the end; this one replaces it.
-start_row_screen() {
-  start_screen "$@"
-  trap on_exit EXIT
-}
 drives=$work/xdg/devcollect/drives
 result=$drives/c/Result
 mkdir -p "$result/12345678" "$drives/d/ok" "$work/home" "$work/runtime"
@@ -215,7 +209,7 @@ unreadable_source() {  # the number of unreadable files
 case $row in
   missing_folder)
     write_ini 'D:\Missing' >"$result/12345678/12345678.ini"
-    start_row_screen
+    start_screen
     start_program
     click_button1
     error=$(wait_for_window "복사 오류") || fail "no error window for the missing folder"
@@ -230,7 +224,7 @@ case $row in
 
   unreadable_try_again)
     unreadable_source 1
-    start_row_screen
+    start_screen
     start_program
     click_button1
     question=$(wait_for_window "복사 오류") || fail "no question for the unreadable file"
@@ -244,7 +238,7 @@ case $row in
 
   unreadable_skip)
     unreadable_source 1
-    start_row_screen
+    start_screen
     start_program
     click_button1
     answer "복사 오류" "" alt+s >/dev/null
@@ -255,7 +249,7 @@ case $row in
 
   unreadable_cancel)
     unreadable_source 1
-    start_row_screen
+    start_screen
     start_program
     click_button1
     answer "복사 오류" "" Escape >/dev/null
@@ -266,7 +260,7 @@ case $row in
 
   unreadable_same_for_the_rest)
     unreadable_source 3
-    start_row_screen
+    start_screen
     start_program
     click_button1
     first=$(answer "복사 오류" "" alt+a alt+s)
@@ -287,7 +281,7 @@ case $row in
     yes 0123456789abcdef | head -c 64M >"$drives/d/big/part0.bin" || true
     for i in $(seq 1 3); do ln "$drives/d/big/part0.bin" "$drives/d/big/part$i.bin"; done
     write_ini 'D:\big' >"$result/12345678/12345678.ini"
-    start_row_screen
+    start_screen
     start_program
     sleep "$person_pause"
     xdotool key space
@@ -317,7 +311,7 @@ case $row in
     yes 0123456789abcdef | head -c 8M >"$drives/d/big/part000.bin" || true
     for i in $(seq -w 1 127); do ln "$drives/d/big/part000.bin" "$drives/d/big/part$i.bin"; done
     write_ini 'D:\big' >"$result/12345678/12345678.ini"
-    start_row_screen
+    start_screen
     start_program
     click_button1
     progress=$(wait_for_window "복사하는 중...") || fail "no progress window"
@@ -339,7 +333,7 @@ case $row in
   scale_1_25 | scale_2)
     if [ "$row" = scale_2 ]; then scale=2 screen=1280x1024; else scale=1.25 screen=1024x768; fi
     write_ini 'D:\ok' >"$result/12345678/12345678.ini"
-    start_row_screen "$screen"
+    start_screen "$screen"
     export QT_SCALE_FACTOR=$scale
     start_program
     sleep "$person_pause"
@@ -363,7 +357,7 @@ case $row in
     unreadable_source 1
     # LeakSanitizer needs a thread of its own at the end, which cannot be had here.
     program_env=("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
-    start_row_screen
+    start_screen
     start_program
     # From here on the program's user may run no more processes than it does
     # (one), so no thread can be started: as `ulimit -u` does, but counted

@@ -14,7 +14,7 @@ cleanup() { rm -rf "$work"; }
 trap cleanup EXIT
 "$here/../../scripts/make-demo-drives" "$work/xdg/devcollect/drives"
 start_screen
-trap 'kill ${app:-} "$wm_pid" "$screen_pid" 2>/dev/null || true; cleanup' EXIT
+at_exit 'kill ${app:-} 2>/dev/null || true'
 
 XDG_DATA_HOME=$work/xdg "$program" -qwindowtitle Hacked -name other -platform offscreen -reverse & app=$!
 window=$(wait_for_window Form1)

@@ -1,7 +1,16 @@
 # A virtual screen with a window manager for running the program unattended,
 # and a person's way of answering its windows: real X input (xdotool) after a
 # pause for reading. Source it, then call start_screen [WIDTHxHEIGHT]; the
-# screen is stopped when the shell exits.
+# screen is stopped when the shell exits, before what the caller's own EXIT
+# handler does (which stays, whether set before or through at_exit after).
+
+# Runs COMMAND when the shell exits, before the EXIT handler set so far.
+at_exit() {
+  local added=$1
+  eval "set -- $(trap -p EXIT)"
+  # shellcheck disable=SC2064  # the handler is put together now, on purpose
+  trap "$added${3:+; $3}" EXIT
+}
 
 # How long a person reads a window before answering it.
 person_pause=1.5
@@ -16,7 +25,7 @@ start_screen() {
   rm -f "$fifo"
   export DISPLAY=":$display"
   local starts=0 status
-  trap 'kill "${wm_pid:-}" "$screen_pid" 2>/dev/null || true' EXIT
+  at_exit 'kill "${wm_pid:-}" "$screen_pid" 2>/dev/null || true'
   # The window manager is ready once it has claimed the screen (up to 30 s:
   # on a loaded machine it may take a while to start). One that ends before
   # it has is started again, at most three times.
@@ -116,7 +125,7 @@ start_wayland_session() {
     --log="$log" </dev/null >/dev/null 2>&1 &
   screen_pid=$!
   wm_pid=$screen_pid
-  trap 'kill "$screen_pid" 2>/dev/null || true' EXIT
+  at_exit 'kill "$screen_pid" 2>/dev/null || true'
   for _ in $(seq 300); do
     display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log")
     [ -n "$display" ] && [ -S "$XDG_RUNTIME_DIR/$socket" ] && break

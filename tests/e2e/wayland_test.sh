@@ -34,7 +34,6 @@ work=$(mktemp -d)
 on_exit() {
   set +e
   [ -n "${app:-}" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-  [ -n "${screen_pid:-}" ] && kill "$screen_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap on_exit EXIT
@@ -69,9 +68,6 @@ start_program() {
 
 session=0
 start_wayland_session || session=$?
-# start_wayland_session sets its own handler for the end; this one, which
-# also removes the work folder, replaces it.
-trap on_exit EXIT
 [ "$session" -ne 77 ] || skip "weston or Xwayland is not installed (scripts/setup installs them)"
 [ "$session" -eq 0 ] || fail "no Wayland session"
 case $row in

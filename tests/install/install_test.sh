@@ -78,7 +78,6 @@ done
 
 source "$here/../e2e/screen.sh"
 start_screen
-trap 'kill "$wm_pid" "$screen_pid" 2>/dev/null || true; cleanup' EXIT
 read -ra exec_line <<<"$(entry_value "$entry" Exec)"
 PATH=$prefix/bin:$PATH XDG_DATA_HOME=$work/xdg "${exec_line[@]}" >"$work/program.log" 2>&1 & app=$!
 window=$(wait_for_window Form1) || fail "the entry's Exec line \"${exec_line[*]}\" showed no Form1"

@@ -57,7 +57,7 @@ mirror=$(debian_mirrors "$host_release" | head -n 1) || true
 [ -n "$mirror" ] || fail "no Debian mirror for ${host_release:-this release} in /etc/apt/sources.list or sources.list.d"
 unmount_all
 remove_root "$root" || fail "could not remove the old root"
-trap 'unmount_all; kill "$wm_pid" "$screen_pid" 2>/dev/null || true' EXIT
+at_exit unmount_all
 trap 'exit 1' INT TERM
 
 if [ ! -f "$work/minbase.tar" ] || [ "$(cat "$work/minbase.mirror" 2>/dev/null)" != "$release $mirror" ]; then

@@ -14,9 +14,9 @@ fail() {
   exit 1
 }
 log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 source "$here/../e2e/screen.sh"
 start_screen
-trap 'kill "$wm_pid" "$screen_pid" 2>/dev/null || true; rm -f "$log"' EXIT
 
 status=0
 "$probe" >"$log" 2>&1 || status=$?
