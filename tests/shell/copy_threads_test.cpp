@@ -63,8 +63,9 @@ TEST_F(CopyThreads, TotalsAreFinalWhileTheCopyStillRuns) {
   std::uint64_t items = 0, bytes = 0;
   shell::CopyOptions options;
   options.threads = 1;
-  options.hooks.beforeEntry = [&](const std::string&) {
-    if (waited.exchange(true)) return;
+  options.hooks.beforeEntry = [&](const std::string& path) {
+    // The scan starts once the copy has found an entry in a folder: the source itself is not yet that.
+    if (path.ends_with("/Tree") || waited.exchange(true)) return;
     // The copy stands still here; the scan beside it must end all the same.
     const shell::CopyProgress& progress = operation_->progress();
     finalDuringCopy = waitFor([&] { return progress.totalsFinal.load(); });
@@ -233,8 +234,13 @@ TEST_P(ThreadFaults, ReachTheCallerAfterEveryThreadHasEnded) {
       scanThrew = true;
       throw InjectedFault("injected into the scan at " + folder);
     };
-    // The copy waits for it, so that it surely comes while the copy runs.
-    options.hooks.beforeEntry = [&](const std::string&) { EXPECT_TRUE(waitFor([&] { return scanThrew.load(); })); };
+    // The copy waits for it inside the source (where the scan has begun), so
+    // that it surely comes while the copy runs.
+    options.hooks.beforeEntry = [&](const std::string& path) {
+      if (!path.ends_with("/Tree")) {
+        EXPECT_TRUE(waitFor([&] { return scanThrew.load(); }));
+      }
+    };
   }
   TestWindows windows;
   if (row.also == FaultRow::Also::WindowThrows) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "shell/first_error.h"
@@ -59,21 +60,28 @@ CopyOutcome CopyEngine::copy(const std::vector<paths::NamedEntry>& sources, int 
     tree.fail();
   }
   if (opened) {
+    TotalsScan totals(sources, progress_);
     std::atomic<bool> copyEnded{false};
-    // Only on idle cores: on few cores the totals may come late, the copy not.
-    // Where no thread can be started, they come at the end.
-    WorkerThread scanner(
-        [&] {
-          try {
-            const sched_param idle{};
-            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-            scanTotals(sources, ScanBounds{tree.destination(), tree.createdFolders()}, progress_, copyEnded,
-                       options_.hooks);
-          } catch (...) {
-            tree.fail();
-          }
-        },
-        {}, WithoutThread::Skip);
+    std::optional<WorkerThread> scanner;
+    // The folders are scanned once the copy finds something in one, so that
+    // a copy of empty folders starts no thread for it. Only on idle cores:
+    // on few cores the totals may come late, the copy not. Where no thread
+    // can be started, they come at the end.
+    if (totals.hasFolders()) {
+      tree.onFirstEntry([&] {
+        scanner.emplace(
+            [&] {
+              try {
+                const sched_param idle{};
+                pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+                totals.run(ScanBounds{tree.destination(), tree.createdFolders()}, copyEnded, options_.hooks);
+              } catch (...) {
+                tree.fail();
+              }
+            },
+            std::function<void()>{}, WithoutThread::Skip);
+      });
+    }
     try {
       tree.copySources(sources);
     } catch (...) {

@@ -2,44 +2,31 @@
 
 #include <fcntl.h>
 
-#include <memory>
-
-#include "paths/file_descriptor.h"
 #include "shell/folder_listing.h"
 
 namespace devcollect::shell {
-namespace {
 
-// A folder still to list: `name` in the open folder `parent`; a source
-// named by the caller is followed when it is a link.
-struct PendingFolder {
-  std::shared_ptr<const Fd> parent;
-  std::string name;
-  std::string path;  // only when there is a hook: a path per folder would weigh on a deep tree
-  bool follow = false;
-};
-
-}  // namespace
-
-void scanTotals(const std::vector<paths::NamedEntry>& sources, const ScanBounds& bounds, CopyProgress& progress,
-                const std::atomic<bool>& stop, const CopyHooks& hooks) {
-  std::vector<PendingFolder> folders;
+TotalsScan::TotalsScan(const std::vector<paths::NamedEntry>& sources, CopyProgress& progress) : progress_(progress) {
   for (const auto& source : sources) {
     struct stat st {};
     if (fstatat(source.folder.get(), source.name.c_str(), &st, 0) == 0) {
       if (S_ISDIR(st.st_mode)) {
         auto parent = std::make_shared<const Fd>(fcntl(source.folder.get(), F_DUPFD_CLOEXEC, 0));
-        folders.push_back(PendingFolder{std::move(parent), source.name, source.linuxPath, true});
+        folders_.push_back(PendingFolder{std::move(parent), source.name, source.linuxPath, true});
       } else {
-        progress.bytesTotal.fetch_add(static_cast<std::uint64_t>(st.st_size), std::memory_order_relaxed);
+        progress_.bytesTotal.fetch_add(static_cast<std::uint64_t>(st.st_size), std::memory_order_relaxed);
       }
     }
-    progress.itemsTotal.fetch_add(1, std::memory_order_relaxed);
+    progress_.itemsTotal.fetch_add(1, std::memory_order_relaxed);
   }
-  while (!folders.empty()) {
+  if (folders_.empty()) progress_.totalsFinal.store(true, std::memory_order_release);
+}
+
+void TotalsScan::run(const ScanBounds& bounds, const std::atomic<bool>& stop, const CopyHooks& hooks) {
+  while (!folders_.empty()) {
     if (stop.load(std::memory_order_relaxed)) return;
-    PendingFolder next = std::move(folders.back());
-    folders.pop_back();
+    PendingFolder next = std::move(folders_.back());
+    folders_.pop_back();
     if (hooks.beforeScanFolder) hooks.beforeScanFolder(next.path);
     const int noFollow = next.follow ? 0 : O_NOFOLLOW;
     auto fd = std::make_shared<const Fd>(
@@ -59,15 +46,15 @@ void scanTotals(const std::vector<paths::NamedEntry>& sources, const ScanBounds&
       const unsigned char type = entryType(fd->get(), entry, needStatus ? &entryStatus : nullptr);
       if (type == DT_REG) bytes += static_cast<std::uint64_t>(entryStatus.st_size);
       if (type == DT_DIR) {
-        folders.push_back(PendingFolder{fd, std::string(entry.view()),
-                                        hooks.beforeScanFolder ? childPath(next.path, entry.view()) : std::string(),
-                                        false});
+        folders_.push_back(PendingFolder{fd, std::string(entry.view()),
+                                         hooks.beforeScanFolder ? childPath(next.path, entry.view()) : std::string(),
+                                         false});
       }
     });
-    progress.itemsTotal.fetch_add(items, std::memory_order_relaxed);
-    progress.bytesTotal.fetch_add(bytes, std::memory_order_relaxed);
+    progress_.itemsTotal.fetch_add(items, std::memory_order_relaxed);
+    progress_.bytesTotal.fetch_add(bytes, std::memory_order_relaxed);
   }
-  progress.totalsFinal.store(true, std::memory_order_release);
+  progress_.totalsFinal.store(true, std::memory_order_release);
 }
 
 }  // namespace devcollect::shell

@@ -341,6 +341,7 @@ void TreeCopy::listFolder(const std::shared_ptr<FolderNode>& node) {
     ssize_t n = 0;
     const EntryFate listed = withRetries(place, place, [&] {
       n = reader.nextBatch([&](const paths::FolderEntry& entry) {
+        if (!entryFound_.load(std::memory_order_relaxed)) noteFirstEntry();
         const unsigned char type = entryType(node->src.get(), entry);
         if (type == DT_DIR) {
           addFolder(node, entry.view());
@@ -365,6 +366,10 @@ void TreeCopy::listFolder(const std::shared_ptr<FolderNode>& node) {
   }
   copyShared(node, std::move(batch));
   finishPart(node);
+}
+
+void TreeCopy::noteFirstEntry() {
+  if (!entryFound_.exchange(true) && firstEntry_) firstEntry_();
 }
 
 void TreeCopy::copyShared(const std::shared_ptr<FolderNode>& node, std::vector<ListedEntry> entries) {

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,6 +60,11 @@ class TreeCopy {
   void copySources(const std::vector<paths::NamedEntry>& sources);
   // No more sources: the workers end once everything is done.
   void finishSources();
+
+  // Before copySources: `found` is called once, on the thread of the copy
+  // that first lists an entry in a folder, before that entry is copied. What
+  // it throws ends the copy as the hooks' errors do.
+  void onFirstEntry(std::function<void()> found) { firstEntry_ = std::move(found); }
 
   // On the calling thread, last (and on each worker): takes work until
   // everything is done. The calling thread is one of the `workers`; the
@@ -113,6 +119,7 @@ class TreeCopy {
   void hand(Task task);
   void perform(Task& task);
   void listFolder(const std::shared_ptr<FolderNode>& node);
+  void noteFirstEntry();
   [[nodiscard]] EntryFate openFolder(FolderNode& node);
   void abandonFolder(FolderNode& node);
   void addFolder(const std::shared_ptr<FolderNode>& parent, std::string_view name);
@@ -140,6 +147,8 @@ class TreeCopy {
   std::atomic<bool> skipTheRest_{false};  // the user chose Skip for every entry from then on
   SpaceGate spaceGate_;                   // file copies that ran out of space beside others are tried again alone
   std::atomic<std::uint64_t> skipped_{0};
+  std::function<void()> firstEntry_;
+  std::atomic<bool> entryFound_{false};
   WorkerPool pool_;  // the workers beside the calling thread; last: they end before anything they use
 };
 
