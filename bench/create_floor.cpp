@@ -5,7 +5,13 @@
 // is set, nothing is checked: on a tree of empty files (set D) this is the
 // floor under which no copy can go on the same cores.
 //
-//   create-floor [--threads N] SRC DST     (DST/<name of SRC> must not exist)
+// With --unnamed each file's bytes are copied as our copy promises to on a
+// Linux disk, and no more: into an unnamed file (O_TMPFILE) made with the
+// source's mode, by copy_file_range, its modification time set, then linked
+// under its name, so that no file stands under its name before it is whole.
+// On a tree of small files (set B) this is the floor of that way of copying.
+//
+//   create-floor [--threads N] [--unnamed] SRC DST     (DST/<name of SRC> must not exist)
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -46,6 +52,8 @@ struct Folder {
 
 class Floor {
  public:
+  explicit Floor(bool unnamed) : unnamed_(unnamed) {}
+
   void push(Folder folder) {
     std::lock_guard lock(mutex_);
     ++pending_;
@@ -90,6 +98,8 @@ class Floor {
           break;
         }
         push(Folder{share(sub), dst, name});
+      } else if (unnamed_) {
+        if (!copyUnnamed(*folder.src, *dst, entry->d_name)) break;
       } else {
         const int file = openat(*dst, entry->d_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (file < 0) {
@@ -102,6 +112,34 @@ class Floor {
     closedir(listing);
   }
 
+  bool copyUnnamed(int srcFolder, int dstFolder, const char* name) {
+    const int in = openat(srcFolder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (in < 0 || fstat(in, &st) != 0) {
+      fail("open", name);
+      if (in >= 0) close(in);
+      return false;
+    }
+    const int out = openat(dstFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, st.st_mode & 07777);
+    bool done = out >= 0;
+    for (off_t left = st.st_size; done && left > 0;) {
+      const ssize_t n = copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(left), 0);
+      done = n > 0;
+      left -= n;
+    }
+    const timespec times[2] = {timespec{0, UTIME_NOW}, st.st_mtim};
+    done = done && futimens(out, times) == 0;
+    // By the descriptor where we may (root), else through /proc as a user must.
+    if (done && linkat(out, "", dstFolder, name, AT_EMPTY_PATH) != 0) {
+      const std::string proc = "/proc/self/fd/" + std::to_string(out);
+      done = linkat(AT_FDCWD, proc.c_str(), dstFolder, name, AT_SYMLINK_FOLLOW) == 0;
+    }
+    if (!done) fail("copy", name);
+    if (out >= 0) close(out);
+    close(in);
+    return done;
+  }
+
   void fail(const char* what, const std::string& name) {
     std::perror((std::string(what) + " " + name).c_str());
     failed_ = true;
@@ -112,6 +150,7 @@ class Floor {
   std::vector<Folder> folders_;
   int pending_ = 0;
   std::atomic<bool> failed_{false};
+  const bool unnamed_;
 };
 
 }  // namespace
@@ -121,16 +160,19 @@ int main(int argc, char** argv) {
   CPU_ZERO(&cores);
   unsigned threads = sched_getaffinity(0, sizeof cores, &cores) == 0 ? static_cast<unsigned>(CPU_COUNT(&cores)) : 1;
   std::vector<std::string> operands;
+  bool unnamed = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--threads" && i + 1 < argc) {
       threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
+    } else if (arg == "--unnamed") {
+      unnamed = true;
     } else {
       operands.push_back(arg);
     }
   }
   if (operands.size() != 2) {
-    std::fprintf(stderr, "usage: create-floor [--threads N] SRC DST\n");
+    std::fprintf(stderr, "usage: create-floor [--threads N] [--unnamed] SRC DST\n");
     return 2;
   }
   const int src = open(operands[0].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -146,7 +188,7 @@ int main(int argc, char** argv) {
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
   }
-  Floor floor;
+  Floor floor(unnamed);
   floor.push(Folder{share(src), share(dst), std::filesystem::path(operands[0]).filename().string()});
   std::vector<std::thread> workers;
   for (unsigned i = 1; i < threads; ++i) workers.emplace_back([&] { floor.work(); });
