@@ -1,12 +1,16 @@
 // SHFileOperationA's FO_COPY, step by step, on small trees: each test compares
 // whole trees afterwards.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstddef>
+#include <filesystem>
 #include <random>
 
+#include "paths/file_descriptor.h"
 #include "played_drive.h"
 #include "shell/collision_names.h"
 #include "shell/file_io.h"
@@ -25,6 +29,7 @@ using devcollect::testing::TestWindows;
 using devcollect::testing::Tree;
 using devcollect::testing::treeDiff;
 using devcollect::text::ansi;
+namespace fs = std::filesystem;
 namespace shell = devcollect::shell;
 
 constexpr const char* kCopy = " - 복사본";
@@ -616,18 +621,38 @@ TEST_F(FileOperationTest, FullDiskAsksAndLeavesNoPartialFile) {
 }
 
 // A result drive that is gone (a stick pulled, its driver ended) fails every
-// entry that is left: Skip is asked once, not for each of them.
-TEST_F(FileOperationTest, ADriveThatIsGoneIsAskedAboutOnce) {
+// entry that is left: Skip is asked once, not for each of them. A FUSE driver
+// that ends answers what it was doing with ECONNABORTED before ENOTCONN.
+struct GoneDriveRow {
+  const char* name;
+  int code;
+  const char* sentence;  // part of the cause the question shows
+};
+
+void PrintTo(const GoneDriveRow& row, std::ostream* os) { *os << row.name; }
+
+const GoneDriveRow kGoneDrives[] = {
+    {"not_connected", ENOTCONN, "드라이브와의 연결이 끊어졌습니다"},
+    {"no_medium", ENOMEDIUM, "드라이브에 매체가 없습니다"},
+    {"driver_ended_mid_request", ECONNABORTED, "드라이브와의 연결이 도중에 끊어졌습니다"},
+};
+
+class GoneDrive : public FileOperationTest, public ::testing::WithParamInterface<GoneDriveRow> {};
+
+int goneCode = 0;  // what the played drive answers: set before the copy starts
+
+TEST_P(GoneDrive, IsAskedAboutOnce) {
   std::vector<devcollect::testing::Make> tree;
   for (int i = 0; i < 30; ++i) tree.push_back({"Video/f" + std::to_string(i), randomBytes(5000, 5)});
   build(drive('d'), tree);
   const shell::FileIo saved = shell::fileIo();
+  goneCode = GetParam().code;
   shell::fileIo().cloneFile = [](int, int) {
     errno = EOPNOTSUPP;
     return -1;
   };
   shell::fileIo().copyFileRange = [](int, int, std::size_t) -> ssize_t {
-    errno = ENOTCONN;
+    errno = goneCode;
     return -1;
   };
   TestWindows windows(*shell::AnswerScript::parse("skip"));
@@ -635,9 +660,92 @@ TEST_F(FileOperationTest, ADriveThatIsGoneIsAskedAboutOnce) {
   shell::fileIo() = saved;
   EXPECT_EQ(run.result, kFileOpItemsSkipped);
   ASSERT_EQ(windows.errors.size(), 1u) << "asked again about a drive that is gone";
-  EXPECT_EQ(windows.errors[0].code, std::errc::not_connected);
-  EXPECT_NE(run.log[0].find("드라이브와의 연결이 끊어졌습니다"), std::string::npos) << run.log[0];
+  EXPECT_EQ(windows.errors[0].code.value(), GetParam().code);
+  EXPECT_NE(run.log[0].find(GetParam().sentence), std::string::npos) << run.log[0];
+  EXPECT_EQ(resultTree().count("Video/f0"), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Codes, GoneDrive, ::testing::ValuesIn(kGoneDrives), devcollect::testing::RowName());
+
+// A drive that keeps holes and holds no file of a sparse file's size (ext4
+// with blocks of 1 KiB holds 4 TiB) says so before any of the file's bytes is
+// written, with the largest file it holds; one that holds the size copies it.
+struct LargestFileRow {
+  const char* name;
+  std::uint64_t largest;  // the played drive's largest file
+  bool copied;
+};
+
+void PrintTo(const LargestFileRow& row, std::ostream* os) { *os << row.name; }
+
+constexpr std::uint64_t kSparseSize = 3ull << 30;
+constexpr std::uint64_t kSparseDataAt = 1ull << 30;
+
+const LargestFileRow kLargestFiles[] = {
+    {"below_the_file", (2500ull << 20) + 1, false},
+    {"the_file_exactly", kSparseSize, true},
+};
+
+class LargestFile : public FileOperationTest, public ::testing::WithParamInterface<LargestFileRow> {};
+
+std::uint64_t playedLargest = 0;  // set before the copy starts
+std::atomic<int> bytesMoved{0};   // calls that moved bytes into a file
+std::atomic<int> resizedTo{0};    // lengthening past the largest file, asked
+
+TEST_P(LargestFile, IsFoundBeforeTheBytesAreWritten) {
+  const fs::path huge = drive('d') / "Images" / "disk.img";
+  fs::create_directories(huge.parent_path());
+  {
+    const devcollect::Fd fd(open(huge.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_TRUE(fd.valid());
+    ASSERT_EQ(ftruncate(fd.get(), static_cast<off_t>(kSparseSize)), 0);
+    ASSERT_EQ(pwrite(fd.get(), "data", 4, static_cast<off_t>(kSparseDataAt)), 4);
+  }
+  const shell::FileIo saved = shell::fileIo();
+  playedLargest = GetParam().largest;
+  bytesMoved = 0;
+  resizedTo = 0;
+  shell::fileIo().resizeFile = [](int fd, off_t length) {
+    if (static_cast<std::uint64_t>(length) > playedLargest) {
+      ++resizedTo;
+      errno = EFBIG;
+      return -1;
+    }
+    return ftruncate(fd, length);
+  };
+  shell::fileIo().copyFileRange = [](int in, int out, std::size_t length) {
+    ++bytesMoved;
+    return copy_file_range(in, nullptr, out, nullptr, length, 0);
+  };
+  shell::fileIo().write = [](int fd, const void* buffer, std::size_t length) {
+    ++bytesMoved;
+    return ::write(fd, buffer, length);
+  };
+  TestWindows windows;  // Skip
+  const RunResult run = operationCopy({"D:\\Images"}, "C:\\Result", windows, {});
+  shell::fileIo() = saved;
+  const fs::path copied = result() / "Images" / "disk.img";
+  if (GetParam().copied) {
+    EXPECT_EQ(run.result, kFileOpSuccess);
+    EXPECT_TRUE(windows.errors.empty());
+    ASSERT_TRUE(fs::exists(copied));
+    EXPECT_EQ(fs::file_size(copied), kSparseSize);
+    EXPECT_EQ(resizedTo, 0);
+  } else {
+    EXPECT_EQ(run.result, kFileOpItemsSkipped);
+    ASSERT_EQ(windows.errors.size(), 1u);
+    const shell::ItemError& error = windows.errors[0];
+    EXPECT_EQ(error.step, shell::ItemStep::CreateTarget);
+    EXPECT_EQ(error.detail.cause, shell::ItemCause::TooLargeForDrive);
+    EXPECT_EQ(error.detail.needed, kSparseSize);
+    EXPECT_EQ(error.detail.available, GetParam().largest) << "the largest file the drive holds, to the byte";
+    EXPECT_EQ(bytesMoved, 0) << "bytes were written before the limit was found";
+    EXPECT_FALSE(fs::exists(copied));
+    EXPECT_EQ(devcollect::testing::temporaryNames(resultTree()), std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LargestFile, ::testing::ValuesIn(kLargestFiles), devcollect::testing::RowName());
 
 TEST_F(FileOperationTest, UnreadableFileIsAskedAbout) {
   build(drive('d'), {{"Video/good.txt", "good"}, {"Video/bad.txt", "unreadable"}});

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -494,6 +495,43 @@ void verifySourceSwap(HostileTrees& test, const HostileRow&, const std::vector<H
   EXPECT_EQ(after.count("folder"), 0u) << "the folder that could not be copied is removed";
 }
 
+// --- A file swapped for a folder, and a folder for a file, after the
+// listing showed them and before they are copied: neither is copied as what
+// it became, and the question says what happened, not that it met a device.
+
+std::unique_ptr<Scene> prepareKindSwap(HostileTrees& test, const HostileRow&, std::string&) {
+  writeFile(test.source() / "file.txt", "the file as listed");
+  writeFile(test.source() / "folder" / "inner.txt", "the folder as listed");
+  writeFile(test.source() / "kept.txt", "kept");
+  const fs::path source = test.source();
+  test.options.hooks.beforeEntry = [source](const std::string& path) {
+    if (path == (source / "file.txt").string() && !fs::is_directory(source / "file.txt")) {
+      fs::remove(source / "file.txt");
+      writeFile(source / "file.txt" / "planted.txt", "planted");
+    } else if (path == (source / "folder").string() && fs::is_directory(source / "folder")) {
+      fs::remove_all(source / "folder");
+      writeFile(source / "folder", "a file now");
+    }
+  };
+  return nullptr;
+}
+
+void verifyKindSwap(HostileTrees& test, const HostileRow&, const std::vector<HostileCopy>& copies) {
+  EXPECT_EQ(copies[0].run.result, kFileOpItemsSkipped);
+  std::map<std::string, shell::ItemCause> causes;
+  for (const auto& error : copies[0].errors) {
+    causes[error.path.substr(error.path.find_last_of('\\') + 1)] = error.detail.cause;
+    EXPECT_EQ(shell::describeCause(error).find("장치"), std::string::npos) << shell::describeCause(error);
+  }
+  EXPECT_EQ(causes, (std::map<std::string, shell::ItemCause>{{"file.txt", shell::ItemCause::BecameFolder},
+                                                             {"folder", shell::ItemCause::BecameOther}}));
+  const Tree after = snapshot(test.copied());
+  EXPECT_EQ(after.at("kept.txt").content, "kept");
+  EXPECT_EQ(after.count("file.txt"), 0u);
+  EXPECT_EQ(after.count("file.txt/planted.txt"), 0u);
+  EXPECT_EQ(after.count("folder"), 0u) << "the folder that could not be copied is removed";
+}
+
 // --- The folder a source stands in, swapped for a link to the hostile
 // user's own after the path was resolved and before the copy began.
 
@@ -568,6 +606,9 @@ const HostileRow kHostileRows[] = {
     {.name = "source entries swapped for links after the listing",
      .prepare = prepareSourceSwap,
      .verify = verifySourceSwap},
+    {.name = "source entries swapped for another kind after the listing",
+     .prepare = prepareKindSwap,
+     .verify = verifyKindSwap},
     {.name = "25 levels of 200-byte names", .prepare = prepareDeep, .verify = verifyDeep},
     {.name = "250-byte folder name copied twice",
      .prepare = prepareLongName,

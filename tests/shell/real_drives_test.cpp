@@ -34,8 +34,12 @@ using devcollect::testing::treeDiff;
 
 constexpr const char* kCopy = " - 복사본";
 constexpr std::uint64_t kHugeFile = 5ull << 30;
+// Beyond the largest file of ext4 with blocks of 1 KiB (4 TiB), as a small
+// image is made, and within that of ext4 with blocks of 4 KiB (16 TiB), where
+// the source may stand.
+constexpr std::uint64_t kVastFile = 5ull << 40;
 
-// What a drive past its means does with the 5 GiB sparse file.
+// What a drive past its means does with a sparse file of 5 GiB or 5 TiB.
 enum class HugeFile { Copied, TooLarge, NoRoom };
 
 // What a drive does with a name of 200 Hangul characters (600 bytes in
@@ -59,31 +63,40 @@ struct DriveRow {
   bool modes;                     // holds permission bits
   bool holes;                     // a sparse copy takes only its data (false also where the drive does not say)
   std::set<std::string> refused;  // of the names the drive refuses, those this one refuses
-  HugeFile huge;
+  HugeFile huge;                  // the 5 GiB sparse file
   long long timeStep;  // nanoseconds: how finely the drive keeps a modification time (exfat-fuse: whole seconds)
   LongName longName;
+  HugeFile vast;  // the 5 TiB sparse file
 };
 
 void PrintTo(const DriveRow& row, std::ostream* os) { *os << row.name; }
 
+const std::set<std::string> kNoneRefused;
 const std::set<std::string> kWindowsCharacters = {"a:b.txt", "q?.txt", "back\\slash.txt"};
 const std::set<std::string> kWindowsNames = {"a:b.txt", "q?.txt", "back\\slash.txt", "dot.", "sp ", "CON"};
 
 const DriveRow kDrives[] = {
-    {"ext4", "ext4", true, true, false, true, true, {}, HugeFile::Copied, 1, LongName::TooLongBefore},
-    {"xfs", "xfs", true, true, false, true, true, {}, HugeFile::Copied, 1, LongName::TooLongBefore},
-    {"btrfs", "btrfs", true, true, false, true, true, {}, HugeFile::Copied, 1, LongName::TooLongBefore},
-    {"tmpfs", "tmpfs", true, true, false, true, true, {}, HugeFile::Copied, 1, LongName::TooLongBefore},
-    {"overlayfs", "overlay", true, true, false, true, true, {}, HugeFile::Copied, 1, LongName::TooLongBefore},
+    {"ext4", "ext4", true, true, false, true, true, kNoneRefused, HugeFile::Copied, 1, LongName::TooLongBefore,
+     HugeFile::TooLarge},
+    {"xfs", "xfs", true, true, false, true, true, kNoneRefused, HugeFile::Copied, 1, LongName::TooLongBefore,
+     HugeFile::Copied},
+    {"btrfs", "btrfs", true, true, false, true, true, kNoneRefused, HugeFile::Copied, 1, LongName::TooLongBefore,
+     HugeFile::Copied},
+    {"tmpfs", "tmpfs", true, true, false, true, true, kNoneRefused, HugeFile::Copied, 1, LongName::TooLongBefore,
+     HugeFile::Copied},
+    {"overlayfs", "overlay", true, true, false, true, true, kNoneRefused, HugeFile::Copied, 1, LongName::TooLongBefore,
+     HugeFile::Copied},
     {"exfat_fuse", "exfat", false, true, true, false, false, kWindowsCharacters, HugeFile::NoRoom, 1000000000,
-     LongName::Copied},
+     LongName::Copied, HugeFile::NoRoom},
     {"fat32_fusefat", "fat32", false, false, true, false, false, kWindowsCharacters, HugeFile::TooLarge, 2000000000,
-     LongName::RefusedBefore},
-    {"ntfs_3g", "ntfs", true, true, false, false, true, {}, HugeFile::Copied, 100, LongName::Copied},
+     LongName::RefusedBefore, HugeFile::TooLarge},
+    {"ntfs_3g", "ntfs", true, true, false, false, true, kNoneRefused, HugeFile::Copied, 100, LongName::Copied,
+     HugeFile::Copied},
     {"ntfs_3g_windows_names", "ntfs_windows_names", true, true, false, false, true, kWindowsNames, HugeFile::Copied,
-     100, LongName::Copied},
+     100, LongName::Copied, HugeFile::Copied},
     // sshfs gives no true block counts: whether the server keeps holes is not seen here.
-    {"sshfs", "sshfs", true, true, false, true, false, {}, HugeFile::Copied, 1000000000, LongName::FailsLater},
+    {"sshfs", "sshfs", true, true, false, true, false, kNoneRefused, HugeFile::Copied, 1000000000, LongName::FailsLater,
+     HugeFile::Copied},
 };
 
 struct Command {
@@ -348,6 +361,21 @@ TEST_P(RealDrives, KeepEveryPromise) {
     }
     EXPECT_EQ(copied.size(), names.size() - row.refused.size()) << "something else arrived";
   }
+  if (!row.beyondAscii) {
+    // The character at fault is shown by its code where a window would lay it
+    // out as something else: a direction control turns the text after it around.
+    SCOPED_TRACE("a direction control in a name the drive refuses");
+    const std::string name = "\u202Etxt.exe";
+    devcollect::testing::writeFile(drive('d') / "Bidi" / name, "bidi");
+    TestWindows windows;
+    copy({"D:\\Bidi"}, windows);
+    ASSERT_EQ(windows.errors.size(), 1u) << causes(windows);
+    EXPECT_EQ(windows.errors[0].detail.cause, shell::ItemCause::NameRefused);
+    const std::string said = shell::describeCause(windows.errors[0]);
+    EXPECT_NE(said.find("U+202E"), std::string::npos) << said;
+    EXPECT_EQ(said.find("\u202E"), std::string::npos) << "the control itself stands in the message";
+    EXPECT_FALSE(fs::exists(result() / "Bidi" / name));
+  }
   {
     // A driver may read a backslash as a separator (fusefat 0.3 does): an
     // empty file and a folder of such a name must not land in the folder "a"
@@ -374,16 +402,16 @@ TEST_P(RealDrives, KeepEveryPromise) {
       EXPECT_EQ(copied.count("a\\empty"), 1u);
     }
   }
-  {
-    SCOPED_TRACE("a 5 GiB sparse file");
-    makeSparse(drive('d') / "Large" / "huge.img", kHugeFile, 1u << 20);
+  for (const auto& [size, expected] : {std::pair{kHugeFile, row.huge}, std::pair{kVastFile, row.vast}}) {
+    SCOPED_TRACE(size == kHugeFile ? "a 5 GiB sparse file" : "a 5 TiB sparse file");
+    makeSparse(drive('d') / "Large" / "huge.img", size, 1u << 20);
     TestWindows windows;
     const int outcome = copy({"D:\\Large"}, windows);
     const fs::path copied = result() / "Large" / "huge.img";
-    switch (row.huge) {
+    switch (expected) {
       case HugeFile::Copied:
         EXPECT_EQ(outcome, kFileOpSuccess) << causes(windows);
-        EXPECT_EQ(fs::file_size(copied), kHugeFile);
+        EXPECT_EQ(fs::file_size(copied), size);
         if (row.holes) {
           EXPECT_LT(allocated(copied), 1u << 20);
         }
@@ -391,14 +419,17 @@ TEST_P(RealDrives, KeepEveryPromise) {
       case HugeFile::TooLarge:
       case HugeFile::NoRoom:
         ASSERT_EQ(windows.errors.size(), 1u) << causes(windows);
-        EXPECT_EQ(windows.errors[0].detail.cause, row.huge == HugeFile::TooLarge ? shell::ItemCause::TooLargeForDrive
-                                                                                 : shell::ItemCause::NoRoomForFile);
+        EXPECT_EQ(windows.errors[0].detail.cause,
+                  expected == HugeFile::TooLarge ? shell::ItemCause::TooLargeForDrive : shell::ItemCause::NoRoomForFile)
+            << causes(windows);
         EXPECT_EQ(windows.errors[0].step, shell::ItemStep::CreateTarget) << "found only after writing";
+        EXPECT_LT(windows.errors[0].detail.available, size) << causes(windows);
         EXPECT_FALSE(fs::exists(copied));
         break;
     }
     EXPECT_EQ(temporaryNamesUnder(result()), std::vector<std::string>{});
     fs::remove_all(result() / "Large");
+    fs::remove_all(drive('d') / "Large");
   }
   {
     SCOPED_TRACE("killed in the middle of a large file");

@@ -12,14 +12,6 @@ bool startsLineOrTurnsDirection(std::uint32_t cp) {
          cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
-// The code point of the well-formed sequence of `length` bytes at `s`.
-std::uint32_t codePoint(std::string_view s, std::size_t length) {
-  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-  std::uint32_t cp = static_cast<unsigned char>(s[0]) & kLeadBits[length];
-  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-  return cp;
-}
-
 }  // namespace
 
 std::string shownText(std::string_view utf8) {
@@ -31,7 +23,7 @@ std::string shownText(std::string_view utf8) {
       shown += utf8[i++];
       continue;
     }
-    if (startsLineOrTurnsDirection(codePoint(utf8.substr(i), length))) {
+    if (startsLineOrTurnsDirection(text::codePointAt(utf8, i, length))) {
       shown += '?';
     } else {
       shown.append(utf8, i, length);

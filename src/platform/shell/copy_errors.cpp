@@ -116,8 +116,9 @@ std::string describeSize(std::uint64_t bytes) {
   if (bytes < kKilobyte * kKilobyte) return withThousands(bytes) + " 바이트";
   const char* unit = "MB";
   double amount = static_cast<double>(bytes) / static_cast<double>(kKilobyte * kKilobyte);
-  if (amount >= static_cast<double>(kKilobyte)) {
-    unit = "GB";
+  for (const char* larger : {"GB", "TB"}) {
+    if (amount < static_cast<double>(kKilobyte)) break;
+    unit = larger;
     amount /= static_cast<double>(kKilobyte);
   }
   char shown[32];
@@ -157,6 +158,10 @@ std::string describeCause(const ItemError& error) {
       return "드라이브에 공간은 남았지만 파일이나 폴더를 더 만들 수 없습니다 (만들 수 있는 항목 수에 이르렀습니다).";
     case ItemCause::BecameLink:
       return "복사하는 동안 이 항목이 심볼릭 링크로 바뀌었습니다.";
+    case ItemCause::BecameFolder:
+      return "복사하는 동안 이 파일이 폴더로 바뀌었습니다.";
+    case ItemCause::BecameOther:
+      return "복사하는 동안 이 폴더가 파일 같은 다른 항목으로 바뀌었습니다.";
     case ItemCause::LinksNotHeld:
       return "이 드라이브에는 심볼릭 링크를 만들 수 없습니다.";
     case ItemCause::SystemError:

@@ -372,6 +372,38 @@ int closeWritten(Fd& fd) {
   return fileIo().closeFile(fd.release()) == 0 || errno == EINTR ? 0 : errno;
 }
 
+// Beyond this size a Linux drive that keeps holes may have a largest file
+// below the file (ext4 with blocks of 1 KiB holds files up to 4 TiB, ext2's
+// block maps 16 GiB); below it none has.
+constexpr std::uint64_t kLargestFileAsked = 2ull << 30;
+
+// Where the drive holds no file of the size of `file`, says so before any of
+// its bytes is written, with the largest it holds: found by lengthening the
+// empty `dst`, which costs nothing on a drive that keeps holes. The drive's
+// limit is otherwise known only as a write fails past it.
+std::optional<EntryResult> beyondLargestFile(const FileCopy& file, int dst) {
+  const auto size = static_cast<std::uint64_t>(file.st.st_size);
+  if (fileIo().resizeFile(dst, static_cast<off_t>(size)) == 0) {
+    if (fileIo().resizeFile(dst, 0) == 0) return std::nullopt;
+    return EntryResult::failed(ItemStep::WriteTarget, errno, Side::Target);
+  }
+  if (errno != EFBIG) return std::nullopt;  // the writes tell, if anything
+  std::uint64_t held = 0;                   // lengths up to `held` are taken, `size` is not
+  for (std::uint64_t refused = size; refused - held > 1;) {
+    const std::uint64_t middle = held + (refused - held) / 2;
+    if (fileIo().resizeFile(dst, static_cast<off_t>(middle)) == 0) {
+      held = middle;
+    } else if (errno == EFBIG) {
+      refused = middle;
+    } else {
+      break;
+    }
+  }
+  if (fileIo().resizeFile(dst, 0) != 0) return EntryResult::failed(ItemStep::WriteTarget, errno, Side::Target);
+  return EntryResult::failed(ItemStep::CreateTarget, EFBIG, Side::Target, std::string(file.target.name),
+                             ErrorDetail::sizes(ItemCause::TooLargeForDrive, size, held));
+}
+
 // Moves the bytes of the file into `dst`.
 EntryResult copyBytes(const FileCopy& file, int dst, CountedBytes& counted) {
   const int src = file.src;
@@ -389,6 +421,10 @@ EntryResult copyBytes(const FileCopy& file, int dst, CountedBytes& counted) {
     // One failure tells for the whole file system; ext4 and tmpfs never clone.
     Support expected = Support::Unknown;
     context.target.clone.compare_exchange_strong(expected, Support::No);
+  }
+
+  if (size > kLargestFileAsked && context.target.keepsHoles()) {
+    if (auto refused = beyondLargestFile(file, dst)) return std::move(*refused);
   }
 
   bool ended = false;
@@ -728,6 +764,11 @@ EntryResult copyFileEntry(const SourceEntry& source, const TargetEntry& target, 
   if (!src.valid()) return sourceOpenFailed(errno, source.link);
   struct stat st {};
   if (fstat(src.get(), &st) != 0) return EntryResult::failed(ItemStep::OpenSource, errno, Side::Source);
+  if (S_ISDIR(st.st_mode)) {
+    // Listed as a file: swapped for a folder since.
+    return EntryResult::failed(ItemStep::OpenSource, EISDIR, Side::Source, {},
+                               ErrorDetail::because(ItemCause::BecameFolder));
+  }
   if (!S_ISREG(st.st_mode)) return EntryResult::failed(ItemStep::UnsupportedType, ENODEV, Side::Source);
 
   const FileCopy file{src.get(),        st,         st.st_mode & 0777 & ~context.umask, target, context,

@@ -25,13 +25,14 @@ int systemLinkName(int fromDir, const char* from, int toDir, const char* to) {
   return ::linkat(fromDir, from, toDir, to, 0);
 }
 int systemChangeMode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int systemResizeFile(int fd, off_t length) { return ::ftruncate(fd, length); }
 int systemCloseFile(int fd) { return ::close(fd); }
 
 }  // namespace
 
 FileIo systemFileIo() {
-  return FileIo{systemCloneFile,       systemCopyFileRange, systemRead,       systemWrite,    systemOpenUnnamed,
-                systemRenameNoReplace, systemLinkName,      systemChangeMode, systemCloseFile};
+  return FileIo{systemCloneFile,       systemCopyFileRange, systemRead,       systemWrite,      systemOpenUnnamed,
+                systemRenameNoReplace, systemLinkName,      systemChangeMode, systemResizeFile, systemCloseFile};
 }
 
 FileIo& fileIo() {

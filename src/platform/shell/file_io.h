@@ -22,6 +22,7 @@ struct FileIo {
   int (*renameNoReplace)(int fromDir, const char* from, int toDir, const char* to);  // renameat2(RENAME_NOREPLACE)
   int (*linkName)(int fromDir, const char* from, int toDir, const char* to);         // linkat, a hard link
   int (*changeMode)(int fd, mode_t mode);                                            // fchmod
+  int (*resizeFile)(int fd, off_t length);                                           // ftruncate
   // close: where a network drive tells of a write that failed after it was
   // accepted. The descriptor is gone afterwards whatever it answers.
   int (*closeFile)(int fd);

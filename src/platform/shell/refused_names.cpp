@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "paths/shown_text.h"
 #include "shell/file_systems.h"
 #include "text/unicode.h"
 
@@ -46,6 +47,16 @@ std::string shownCharacter(unsigned char c) {
   } else {
     std::snprintf(shown, sizeof shown, "'%c'", c);
   }
+  return shown;
+}
+
+// A character beyond ASCII as the message shows it: itself between quotes,
+// or its code where a window would lay it out as something else than a
+// character of the name (a direction control, a line separator).
+std::string shownSequence(std::string_view sequence) {
+  if (paths::shownText(sequence) == sequence) return "'" + std::string(sequence) + "'";
+  char shown[16];
+  std::snprintf(shown, sizeof shown, "U+%04X", static_cast<unsigned>(text::codePointAt(sequence, 0, sequence.size())));
   return shown;
 }
 
@@ -104,7 +115,7 @@ std::optional<NameRefusal> RefusedNames::check(std::string_view name) {
         continue;
       }
       if (!beyondAsciiShown && refuses(kBeyondAscii, name.substr(i, length))) {
-        addPart(what, "ASCII 밖의 문자(한글 등) '" + std::string(name.substr(i, length)) + "'");
+        addPart(what, "ASCII 밖의 문자(한글 등) " + shownSequence(name.substr(i, length)));
         beyondAsciiShown = true;
       }
       i += length;

@@ -94,8 +94,10 @@ Decision TreeCopy::ask(const ItemError& error) {
     throw;
   }
   // A drive that is gone (a stick pulled, a driver ended) fails every entry
-  // that is left: one question is enough.
-  const bool driveGone = error.code.value() == ENOTCONN || error.code.value() == ENOMEDIUM;
+  // that is left: one question is enough. A FUSE driver that ends answers
+  // the requests it holds with ECONNABORTED, and the later ones with ENOTCONN.
+  const int code = error.code.value();
+  const bool driveGone = code == ENOTCONN || code == ENOMEDIUM || code == ECONNABORTED;
   if (answer.decision == Decision::Skip && (answer.forTheRest || driveGone)) skipTheRest_ = true;
   if (answer.decision == Decision::Cancel) cancel_ = true;
   asking_ = false;
@@ -280,12 +282,17 @@ TreeCopy::EntryFate TreeCopy::openFolder(FolderNode& node) {
       if (!src.valid() || fstat(src.get(), &st) != 0) {
         const int error = errno;
         // A folder that the listing showed and that is a link now was swapped
-        // (ELOOP, or ENOTDIR where O_DIRECTORY is looked at first).
+        // (ELOOP, or ENOTDIR where O_DIRECTORY is looked at first); one that
+        // is neither a folder nor a link now, for a file or the like.
         ErrorDetail detail;
         struct stat now {};
-        if ((error == ELOOP || error == ENOTDIR) && node.link() == SourceLink::Copy &&
-            fstatat(sourceParent(node), node.srcName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(now.st_mode)) {
-          detail.cause = ItemCause::BecameLink;
+        if ((error == ELOOP || error == ENOTDIR) &&
+            fstatat(sourceParent(node), node.srcName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+          if (S_ISLNK(now.st_mode)) {
+            if (node.link() == SourceLink::Copy) detail.cause = ItemCause::BecameLink;
+          } else if (error == ENOTDIR && !S_ISDIR(now.st_mode)) {
+            detail.cause = ItemCause::BecameOther;
+          }
         }
         return EntryResult::failed(ItemStep::ListFolder, error, Side::Source, {}, std::move(detail));
       }

@@ -67,6 +67,13 @@ std::size_t utf8SequenceAt(std::string_view s, std::size_t pos) {
   return n + 1;
 }
 
+std::uint32_t codePointAt(std::string_view s, std::size_t pos, std::size_t length) {
+  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  std::uint32_t cp = static_cast<unsigned char>(s[pos]) & kLeadBits[length];
+  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
+  return cp;
+}
+
 std::size_t asciiPrefixLength(std::string_view s) {
   std::size_t i = 0;
   // Many bytes at a time: the checks run over whole files.

@@ -28,6 +28,8 @@ enum class ItemCause {
   NoRoomForFile,     // the file (`needed` bytes) is larger than the drive's free space (`available`)
   NoEntriesLeft,     // the drive has space but can hold no further file or folder (no inodes left)
   BecameLink,        // the entry was swapped for a symbolic link while the copy ran
+  BecameFolder,      // the file was swapped for a folder while the copy ran
+  BecameOther,       // the folder was swapped for a file (or another entry but a link) while the copy ran
   LinksNotHeld,      // the drive cannot hold symbolic links
 };
 

@@ -17,6 +17,10 @@ void appendUtf8(std::string& out, std::uint32_t cp);
 // code point above U+10FFFF or a sequence cut short by the end of `s`.
 [[nodiscard]] std::size_t utf8SequenceAt(std::string_view s, std::size_t pos);
 
+// The code point of the well-formed sequence at `pos`, `length` bytes long
+// as utf8SequenceAt() gave it.
+[[nodiscard]] std::uint32_t codePointAt(std::string_view s, std::size_t pos, std::size_t length);
+
 // Number of bytes at the start of `s` that are below 0x80.
 [[nodiscard]] std::size_t asciiPrefixLength(std::string_view s);
 
