@@ -20,12 +20,22 @@
 #                        stops, and no file stands half-written under its name
 #   scale_1_25, scale_2  QT_SCALE_FACTOR 1.25 on 1024x768 and 2 on 1280x1024:
 #                        the window lies wholly on the screen, Button1 works
+#   return_held_on_the_button
+#                        Return held down 1.5 s to start a run: the key's
+#                        repeats reach the progress window that comes up
+#                        under it, and must not cancel the copy
+#   escape_held_on_a_question
+#                        Escape held down 1.5 s on a question: it cancels
+#                        that copy, and its repeats must not close the
+#                        "Copy Failed" box that comes up under it unread
 #   no_thread_left       the user may start no more processes or threads
 #                        once the window is up (as with ulimit -u): the copy
 #                        runs on the window's own thread, its question is
 #                        answered, every folder is copied, and Button1 starts
 #                        a second run
-# The Alt+F4 and cancel rows copy to a slow drive: DEVCOLLECT_SLOW_DRIVE names
+# The X server repeats a key held down (Xvfb: after 660 ms, 25 times a
+# second), as a person's keyboard does.
+# The Alt+F4, cancel and Return rows copy to a slow drive: DEVCOLLECT_SLOW_DRIVE names
 # the library (tests/e2e/slow_drive.cpp) that makes it slow.
 # The unreadable rows need an ordinary user (root reads every file): run as
 # root, they run the program as nobody, and are skipped (status 77) where
@@ -328,6 +338,47 @@ case $row in
     copied=$(check_no_half_file "$result/big" "$drives/d/big")
     [ "$copied" -lt 128 ] || fail "the copy ended before the cancel: no cancel was tried"
     echo "$copied of 128 files were copied whole before the cancel"
+    ;;
+
+  return_held_on_the_button)
+    # 256 MB at 20 MB a second: the copy runs long after the key is let go.
+    use_slow_drive 20
+    mkdir -p "$drives/d/big"
+    yes 0123456789abcdef | head -c 64M >"$drives/d/big/part0.bin" || true
+    for i in $(seq 1 3); do ln "$drives/d/big/part0.bin" "$drives/d/big/part$i.bin"; done
+    write_ini 'D:\big' >"$result/12345678/12345678.ini"
+    start_screen
+    start_program
+    sleep "$person_pause"
+    # Button1 has the focus: Return starts the run.
+    xdotool keydown Return
+    sleep 1.5
+    xdotool keyup Return
+    sleep 1
+    [ -z "$(windows_named devcollect)" ] || fail "a box is up already: the held key cancelled the copy"
+    [ -n "$(windows_named "복사하는 중...")" ] || fail "no progress window"
+    finish
+    for i in $(seq 0 3); do cmp -s "$drives/d/big/part$i.bin" "$result/big/part$i.bin" || fail "part$i.bin"; done
+    ;;
+
+  escape_held_on_a_question)
+    unreadable_source 1
+    start_screen
+    start_program
+    click_button1
+    question=$(wait_for_window "복사 오류") || fail "no question for the unreadable file"
+    sleep "$person_pause"
+    xdotool windowactivate --sync "$question" keydown Escape
+    sleep 1.5
+    xdotool keyup Escape
+    wait_until_gone "$question" 10 || fail "the question took no Escape"
+    sleep 1
+    failed=$(windows_named devcollect)
+    [ -n "$failed" ] || fail "\"Copy Failed\" was closed by the held key before it could be read"
+    answer_with_keys "$failed" Return
+    wait_until_gone "$failed" 10 || fail "\"Copy Failed\" took no answer"
+    finish "$failed"
+    [ ! -e "$result/src/bad1.sys" ] || fail "the file of the cancelled copy was copied"
     ;;
 
   scale_1_25 | scale_2)

@@ -7,6 +7,7 @@
 #include <QAccessibleWidget>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QThreadPool>
 #include <QWidget>
 #include <array>
@@ -53,9 +54,21 @@ void keepOnePaintThread() {
   pool->start([] {});
 }
 
+// A repeat of a held Return, Enter or Escape. Each answers a window, and a
+// key held a moment too long on the start button would go on to answer the
+// copy's windows and boxes that come up under it: cancel the copy, close
+// "Copy Failed" unread.
+bool isHeldAnswerKey(const QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  return key->isAutoRepeat() &&
+         (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape);
+}
+
 }  // namespace
 
 bool QtApplication::notify(QObject* receiver, QEvent* event) {
+  if (isHeldAnswerKey(event)) return true;  // a held key answers one window, not the ones after it
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
