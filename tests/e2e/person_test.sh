@@ -205,6 +205,17 @@ check_no_half_file() {
   echo "$count"
 }
 
+# D:\big: $2 files of $1 (as head -c takes it), all links to one file, so
+# that a large copy costs no time to make.
+big_source() {
+  local first i
+  mkdir -p "$drives/d/big"
+  first=$drives/d/big/part$(seq -w 0 $(($2 - 1)) | head -n 1).bin
+  yes 0123456789abcdef | head -c "$1" >"$first" || true
+  for i in $(seq -w 1 $(($2 - 1))); do ln "$first" "$drives/d/big/part$i.bin"; done
+  write_ini 'D:\big' >"$result/12345678/12345678.ini"
+}
+
 unreadable_source() {  # the number of unreadable files
   mkdir -p "$drives/d/src"
   echo "readable" >"$drives/d/src/good.txt"
@@ -287,10 +298,7 @@ case $row in
   alt_f4_during_a_run)
     # 256 MB at 50 MB a second: the copy runs while both closes come.
     use_slow_drive 50
-    mkdir -p "$drives/d/big"
-    yes 0123456789abcdef | head -c 64M >"$drives/d/big/part0.bin" || true
-    for i in $(seq 1 3); do ln "$drives/d/big/part0.bin" "$drives/d/big/part$i.bin"; done
-    write_ini 'D:\big' >"$result/12345678/12345678.ini"
+    big_source 64M 4
     start_screen
     start_program
     sleep "$person_pause"
@@ -317,10 +325,7 @@ case $row in
     # its progress window, and the files are small enough for some to be
     # complete by then.
     use_slow_drive 100
-    mkdir -p "$drives/d/big"
-    yes 0123456789abcdef | head -c 8M >"$drives/d/big/part000.bin" || true
-    for i in $(seq -w 1 127); do ln "$drives/d/big/part000.bin" "$drives/d/big/part$i.bin"; done
-    write_ini 'D:\big' >"$result/12345678/12345678.ini"
+    big_source 8M 128
     start_screen
     start_program
     click_button1
@@ -343,10 +348,7 @@ case $row in
   return_held_on_the_button)
     # 256 MB at 20 MB a second: the copy runs long after the key is let go.
     use_slow_drive 20
-    mkdir -p "$drives/d/big"
-    yes 0123456789abcdef | head -c 64M >"$drives/d/big/part0.bin" || true
-    for i in $(seq 1 3); do ln "$drives/d/big/part0.bin" "$drives/d/big/part$i.bin"; done
-    write_ini 'D:\big' >"$result/12345678/12345678.ini"
+    big_source 64M 4
     start_screen
     start_program
     sleep "$person_pause"
