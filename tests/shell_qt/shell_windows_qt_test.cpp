@@ -9,9 +9,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -446,6 +448,42 @@ class ShellWindowsQtTest : public QObject {
     for (const QString& font : box.fonts) QCOMPARE(font, QStringLiteral("NanumGothic"));
     QVERIFY(fixedFrame);
     QVERIFY2(width >= wanted, qPrintable(QStringLiteral("%1 px wide, the caption needs %2").arg(width).arg(wanted)));
+  }
+
+  // A path too long for a line keeps its file's name in view: the box stays
+  // on the screen, its text shortens the path in the middle, and the whole
+  // text is the label's tooltip and description.
+  void longPathKeepsItsNameInView_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("item error") << "item error";
+    QTest::newRow("error window of the copy") << "copy error";
+    QTest::newRow("folder question") << "folder question";
+  }
+  void longPathKeepsItsNameInView() {
+    QFETCH(QString, kind);
+    std::string path = "D:";
+    for (int level = 0; level < 8; ++level) path += "\\DriverPackage_Component_Subfolder_Level" + std::to_string(level);
+    path += "\\the_driver_file_itself.sys";
+    BoxAnswerer answerer;
+    int width = 0;
+    QString shown;
+    QString tip;
+    answerer.noteWhenSeen = [&](QMessageBox& box) {
+      width = box.frameGeometry().width();
+      if (const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        shown = label->text();
+        tip = label->toolTip();
+      }
+      return true;
+    };
+    showBox(kind, path);
+    QCOMPARE(answerer.seen().size(), std::size_t{1});
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+    QVERIFY2(width <= screen, qPrintable(QStringLiteral("%1 px wide on a screen of %2").arg(width).arg(screen)));
+    QVERIFY2(shown.contains(QStringLiteral("the_driver_file_itself.sys")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("D:\\DriverPackage")), qPrintable(shown));
+    QVERIFY2(!shown.contains(QString::fromStdString(path)), "the path is shown whole");
+    QVERIFY2(tip.contains(QString::fromStdString(path)), qPrintable(tip));
   }
 
   // An error raised on the copy's worker comes out on the GUI thread, once

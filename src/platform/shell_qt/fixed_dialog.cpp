@@ -2,7 +2,9 @@
 
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QSpacerItem>
 
 namespace {
@@ -27,9 +29,47 @@ int captionWidth(const QWidget& window) {
   return metrics.horizontalAdvance(window.windowTitle()) + kTitleBarSquares * (metrics.height() + kSquarePadding);
 }
 
+namespace {
+
+// How wide a run of text without a blank may be in a box: about 3/5 of the
+// screen, so that the box stays well inside it.
+int widestRun(const QWidget* parent) {
+  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry().width() * 3 / 5 : 480;
+}
+
+// `text` with every run without a blank that is wider than `width` shortened
+// in its middle. A path has no blank where the line could break: the box
+// would grow past the screen and cut it at the end, where its file's name
+// stands; shortened in the middle, as the progress window shortens its
+// lines, the name stays in view.
+QString withLongRunsShortened(const QString& text, const QFontMetrics& metrics, int width) {
+  QString shown;
+  for (qsizetype at = 0; at < text.size();) {
+    qsizetype end = at;
+    const bool blank = text[at].isSpace();
+    while (end < text.size() && text[end].isSpace() == blank) ++end;
+    const QString run = text.mid(at, end - at);
+    shown += !blank && metrics.horizontalAdvance(run) > width ? metrics.elidedText(run, Qt::ElideMiddle, width) : run;
+    at = end;
+  }
+  return shown;
+}
+
+}  // namespace
+
 FixedMessageBox::FixedMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text, QWidget* parent)
     : QMessageBox(icon, caption, text, QMessageBox::NoButton, parent) {
   setTextFormat(Qt::PlainText);
+  const QString shown = withLongRunsShortened(text, fontMetrics(), widestRun(parent));
+  if (shown != text) {
+    setText(shown);
+    // The whole text, for the pointer and for screen readers.
+    if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      label->setToolTip(text);
+      label->setAccessibleDescription(text);
+    }
+  }
   // QMessageBox resets the frame hints when its modality is set: first this.
   setWindowModality(Qt::ApplicationModal);
   useFixedDialogFrame(*this);
