@@ -8,11 +8,13 @@
 
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QtTest/QTest>
 #include <stdexcept>
 
@@ -236,6 +238,18 @@ class FormsQtTest : public QObject {
     QCOMPARE(widget.verticalScrollBar()->value(), 0);  // and scrolls nowhere
     QCOMPARE(widget.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(widget.sizeHintForRow(0), 13);  // ItemHeight
+    // A line cut off at the list's right edge is whole in its tooltip; one
+    // that fits has none.
+    widgetOf(form)->show();
+    auto* listBox = qobject_cast<ListBoxWidget*>(&widget);
+    QVERIFY(listBox != nullptr);
+    QCOMPARE(listBox->cutLineAt(widget.visualItemRect(widget.item(3)).center()), QString(400, QLatin1Char('W')));
+    QCOMPARE(listBox->cutLineAt(widget.visualItemRect(widget.item(0)).center()), QString());
+    const QPoint onCutLine = widget.visualItemRect(widget.item(3)).center();
+    QHelpEvent hover(QEvent::ToolTip, onCutLine, widget.viewport()->mapToGlobal(onCutLine));
+    QApplication::sendEvent(widget.viewport(), &hover);
+    QCOMPARE(QToolTip::text(), QString(400, QLatin1Char('W')));
+    QToolTip::hideText();
     list.setRowLimit(60);
     QVERIFY_THROWS_EXCEPTION(LineInsertError, list.appendLine("one more"));
     QCOMPARE(widget.count(), 60);

@@ -3,8 +3,11 @@
 
 #include "forms/qt/qt_controls.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <new>
 
 #include "forms/form_errors.h"
@@ -70,6 +73,30 @@ std::vector<std::string> ListBoxWidget::lines() const {
   std::vector<std::string> out;
   for (int row = 0; row < count(); ++row) out.push_back(item(row)->data(kAnsiRole).toByteArray().toStdString());
   return out;
+}
+
+QString ListBoxWidget::cutLineAt(const QPoint& point) const {
+  const QModelIndex index = indexAt(point);
+  if (!index.isValid()) return {};
+  const QString text = index.data(Qt::DisplayRole).toString();
+  const QRect row = visualRect(index);
+  const int shown = viewport()->width() - row.left();
+  return fontMetrics().horizontalAdvance(text) + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) > shown
+             ? text
+             : QString();
+}
+
+bool ListBoxWidget::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QListWidget::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QString whole = cutLineAt(help->pos());
+  if (whole.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), whole, viewport(), visualRect(indexAt(help->pos())));
+  }
+  return true;
 }
 
 TControl::~TControl() = default;

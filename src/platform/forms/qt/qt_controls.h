@@ -37,6 +37,14 @@ class ListBoxWidget : public QListWidget {
 
   // The CP949 bytes of every row, as appended.
   [[nodiscard]] std::vector<std::string> lines() const;
+
+  // The whole text of the row at `point` (in the viewport) when the list cuts
+  // it off at its right edge, for its tooltip; else nothing. A cut line may
+  // lose what tells a copy's success from its failure.
+  [[nodiscard]] QString cutLineAt(const QPoint& point) const;
+
+ protected:
+  bool viewportEvent(QEvent* event) override;
 };
 
 struct TButton::Native {
