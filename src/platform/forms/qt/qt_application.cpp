@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QThreadPool>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -57,12 +58,26 @@ void keepOnePaintThread() {
 // A repeat of a held Return, Enter or Escape. Each answers a window, and a
 // key held a moment too long on the start button would go on to answer the
 // copy's windows and boxes that come up under it: cancel the copy, close
-// "Copy Failed" unread.
+// "Copy Failed" unread. X repeats a held key as a release and a press at the
+// same moment; Qt marks the press as a repeat only when both have arrived by
+// the time it reads the release, which a busy program may miss. A press as
+// soon as the key's release (within the millisecond) is a repeat too: no
+// finger lifts and strikes a key again so fast. Events without a time (sent
+// by tests) are taken by Qt's mark alone.
 bool isHeldAnswerKey(const QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return false;
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
   const auto* key = static_cast<const QKeyEvent*>(event);
-  return key->isAutoRepeat() &&
-         (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape);
+  static constexpr std::array<int, 3> kAnswerKeys = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape};
+  const auto* which = std::find(kAnswerKeys.begin(), kAnswerKeys.end(), key->key());
+  if (which == kAnswerKeys.end()) return false;
+  // Key events come on the GUI thread alone. 0: no release with a time seen.
+  static std::array<ulong, kAnswerKeys.size()> releasedAt{};
+  ulong& released = releasedAt[static_cast<std::size_t>(which - kAnswerKeys.begin())];
+  if (event->type() == QEvent::KeyRelease) {
+    released = key->timestamp();
+    return false;
+  }
+  return key->isAutoRepeat() || (released != 0 && key->timestamp() != 0 && key->timestamp() - released <= 1);
 }
 
 }  // namespace
