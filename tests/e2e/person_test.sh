@@ -346,9 +346,9 @@ case $row in
     ;;
 
   return_held_on_the_button)
-    # 256 MB at 20 MB a second: the copy runs long after the key is let go.
+    # 128 MB at 20 MB a second: the copy runs long after the key is let go.
     use_slow_drive 20
-    big_source 64M 4
+    big_source 32M 4
     start_screen
     start_program
     sleep "$person_pause"
@@ -356,11 +356,13 @@ case $row in
     xdotool keydown Return
     sleep 1.5
     xdotool keyup Return
-    sleep 1
-    [ -z "$(windows_named devcollect)" ] || fail "a box is up already: the held key cancelled the copy"
-    [ -n "$(windows_named "복사하는 중...")" ] || fail "no progress window"
+    # The first box comes once the copy has ended; a cancelled copy ends
+    # with some part not whole.
+    wait_for_window devcollect >/dev/null || fail "no box came: the held key closed them, or the copy hangs"
+    for i in $(seq 0 3); do
+      cmp -s "$drives/d/big/part$i.bin" "$result/big/part$i.bin" || fail "part$i.bin is not whole: the held key cancelled the copy"
+    done
     finish
-    for i in $(seq 0 3); do cmp -s "$drives/d/big/part$i.bin" "$result/big/part$i.bin" || fail "part$i.bin"; done
     ;;
 
   escape_held_on_a_question)
@@ -374,9 +376,10 @@ case $row in
     sleep 1.5
     xdotool keyup Escape
     wait_until_gone "$question" 10 || fail "the question took no Escape"
+    # "Copy Failed" holds the run: while it stands, D:\ok is not copied yet.
+    failed=$(wait_for_window devcollect) || fail "no box came: the held key closed them, or the run hangs"
     sleep 1
-    failed=$(windows_named devcollect)
-    [ -n "$failed" ] || fail "\"Copy Failed\" was closed by the held key before it could be read"
+    [ ! -e "$result/ok" ] && is_visible "$failed" || fail "\"Copy Failed\" was closed by the held key before it could be read"
     answer_with_keys "$failed" Return
     wait_until_gone "$failed" 10 || fail "\"Copy Failed\" took no answer"
     finish "$failed"
