@@ -227,6 +227,17 @@ unreadable_source() {  # the number of unreadable files
   write_ini 'D:\src' >"$result/12345678/12345678.ini"
 }
 
+# One unreadable file, the program started and Button1 clicked: $question is
+# the copy's question about the file, read for a moment.
+ask_about_one_unreadable_file() {
+  unreadable_source 1
+  start_screen
+  start_program
+  click_button1
+  question=$(wait_for_window "복사 오류") || fail "no question for the unreadable file"
+  sleep "$person_pause"
+}
+
 case $row in
   missing_folder)
     write_ini 'D:\Missing' >"$result/12345678/12345678.ini"
@@ -244,12 +255,7 @@ case $row in
     ;;
 
   unreadable_try_again)
-    unreadable_source 1
-    start_screen
-    start_program
-    click_button1
-    question=$(wait_for_window "복사 오류") || fail "no question for the unreadable file"
-    sleep "$person_pause"
+    ask_about_one_unreadable_file
     chmod 644 "$drives/d/src/bad1.sys"  # the person mends it, then tries again
     answer_with_keys "$question" Return
     wait_until_gone "$question" 10 || fail "the question took no answer"
@@ -366,12 +372,7 @@ case $row in
     ;;
 
   escape_held_on_a_question)
-    unreadable_source 1
-    start_screen
-    start_program
-    click_button1
-    question=$(wait_for_window "복사 오류") || fail "no question for the unreadable file"
-    sleep "$person_pause"
+    ask_about_one_unreadable_file
     xdotool windowactivate --sync "$question" keydown Escape
     sleep 1.5
     xdotool keyup Escape
